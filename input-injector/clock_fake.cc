@@ -1,0 +1,16 @@
+#include "clock.h"
+#include "clock_fake.h"
+
+namespace injector {
+
+FakeClock fakeClock;
+
+double wallClock() {
+  if (!fakeClock.script.empty()) {
+    fakeClock.now = fakeClock.script.front();
+    fakeClock.script.pop_front();
+  }
+  return fakeClock.now;
+}
+
+}  // namespace injector

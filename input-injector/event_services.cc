@@ -1,0 +1,14 @@
+#include "event_services.h"
+
+namespace injector {
+
+CGEventSourceRef src = nullptr;
+
+void createSource() { src = CGEventSourceCreate(kCGEventSourceStateHIDSystemState); }
+
+void post(CGEventRef event) {
+  CGEventPost(kCGHIDEventTap, event);
+  CFRelease(event);
+}
+
+}  // namespace injector

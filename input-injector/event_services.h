@@ -1,0 +1,22 @@
+// The program's link to the platform's event services: the one event source
+// and the last steps that every event goes through.
+#pragma once
+
+#include "cg.h"  // the real framework on macOS, our stand-in elsewhere
+
+namespace injector {
+
+// Made once at start-up and never released; may be null, and is then passed
+// on to every create call unchanged.
+extern CGEventSourceRef src;
+
+void createSource();
+
+// Posts a completed event at the HID event tap and releases it.
+void post(CGEventRef event);
+
+}  // namespace injector
+
+// Called before the program blocks on input: whatever was posted must have
+// reached the system by then. Backends that batch flush here.
+void deliverPosted();

@@ -1,0 +1,4 @@
+// The real event services, for the macOS product.
+#pragma once
+
+#include <ApplicationServices/ApplicationServices.h>

@@ -1,0 +1,139 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace testing_process {
+
+namespace {
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+Child::Child(const std::string& path, const std::vector<std::string>& env) {
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) abort();
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (const std::string& entry : env) {
+      std::size_t eq = entry.find('=');
+      if (eq == std::string::npos) {
+        unsetenv(entry.c_str());
+      } else {
+        setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+      }
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+}
+
+Child::~Child() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+void Child::write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (in_ >= 0 && done < bytes.size()) {
+    ssize_t wrote = ::write(in_, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+void Child::closeInput() { closeFd(in_); }
+
+std::optional<std::string> Child::readLine(int timeoutMs) {
+  for (;;) {
+    std::size_t newline = outBuffer_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = outBuffer_.substr(0, newline);
+      outBuffer_.erase(0, newline + 1);
+      return line;
+    }
+    pollfd ready{out_, POLLIN, 0};
+    if (poll(&ready, 1, timeoutMs) <= 0) return std::nullopt;
+    char chunk[4096];
+    ssize_t got = read(out_, chunk, sizeof chunk);
+    if (got <= 0) return std::nullopt;
+    outBuffer_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+Outcome Child::finish() {
+  Outcome outcome;
+  closeInput();
+  outcome.out = std::move(outBuffer_);
+  outBuffer_.clear();
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
+      char chunk[65536];
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        sinks[i]->append(chunk, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  out_ = err_ = -1;
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  return outcome;
+}
+
+Outcome run(const std::string& path, const std::string& input, const std::vector<std::string>& env) {
+  Child child(path, env);
+  // A forked writer feeds the input, so that neither side can block the
+  // other on a full pipe.
+  pid_t writer = fork();
+  if (writer == 0) {
+    child.write(input);
+    _exit(0);
+  }
+  child.closeInput();
+  Outcome outcome = child.finish();
+  while (waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return outcome;
+}
+
+}  // namespace testing_process

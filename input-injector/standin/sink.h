@@ -1,0 +1,22 @@
+// Where the stand-in's events go. Exactly one sink is linked into each
+// executable: the recorder (tests), the trace printer (input-injector-trace)
+// or the X11 poster (the Linux input-injector).
+#pragma once
+
+#include "cg.h"
+
+namespace sink {
+
+// Called when the event source is created; false gives a null source.
+bool open();
+// Asked before each event is created; false makes the creation return null.
+bool mayCreate();
+// The event, complete, at the moment it is posted.
+void post(const CGEvent& event);
+// The event, just before the stand-in frees it.
+void release(const CGEvent& event);
+// The program is about to wait for input: whatever was posted must now
+// reach its destination.
+void flush();
+
+}  // namespace sink

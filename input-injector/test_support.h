@@ -1,0 +1,38 @@
+// A fixture that runs command lines through the recorder sink with the
+// clock under the test's control, and shows the posted events as trace
+// lines so that expected and actual events compare one by one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock_fake.h"
+#include "recorder.h"
+
+namespace injector {
+
+class InjectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Handles each line of text (split at line feeds) as the loop would.
+  void feed(std::string_view text);
+  // Sets the clock that the next readings return.
+  void at(double seconds) { fakeClock.now = seconds; }
+
+  // The events posted so far, in the trace format, without line feeds.
+  std::vector<std::string> traced() const;
+  // The posted events since the last call.
+  std::vector<std::string> takeTraced();
+
+  sink::Recorder& recorder = sink::recorder;
+
+ private:
+  std::size_t taken_ = 0;
+};
+
+}  // namespace injector

@@ -1,0 +1,14 @@
+#include "wheel.h"
+
+#include "event_services.h"
+
+namespace injector {
+
+void wheelCommand(Words words) {
+  int32_t delta = parseInteger<int32_t>(words[1]).value_or(0);
+  CGEventRef event = CGEventCreateScrollWheelEvent2(src, kCGScrollEventUnitPixel, 1, delta, 0, 0);
+  if (!event) return;
+  post(event);
+}
+
+}  // namespace injector

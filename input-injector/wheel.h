@@ -1,0 +1,12 @@
+// The wheel command "W": one pixel-unit turn of the first wheel. It reads
+// and changes no state, and its event carries no modifier flags.
+#pragma once
+
+#include "command_stream.h"
+
+namespace injector {
+
+// "W delta": a delta that is not a 32-bit integer scrolls by 0.
+void wheelCommand(Words words);
+
+}  // namespace injector
