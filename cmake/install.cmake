@@ -12,13 +12,23 @@ install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injecto
 
 if(INJECTOR_TESTS)
   # The page must render without a single message from either formatter.
-  find_program(MANDOC_EXECUTABLE mandoc REQUIRED)
-  find_program(GROFF_EXECUTABLE groff REQUIRED)
-  add_test(NAME man_page_mandoc_lint
-           COMMAND ${MANDOC_EXECUTABLE} -T lint -W style ${INJECTOR_MAN_PAGE})
-  add_test(NAME man_page_groff
-           COMMAND ${GROFF_EXECUTABLE} -ww -man -z ${INJECTOR_MAN_PAGE})
-  set_tests_properties(man_page_mandoc_lint man_page_groff PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+  # Both are required on Linux (tools/install-deps); recent macOS ships no groff.
+  if(APPLE)
+    set(man_tool_required "")
+  else()
+    set(man_tool_required REQUIRED)
+  endif()
+  find_program(MANDOC_EXECUTABLE mandoc ${man_tool_required})
+  find_program(GROFF_EXECUTABLE groff ${man_tool_required})
+  if(MANDOC_EXECUTABLE)
+    add_test(NAME man_page_mandoc_lint
+             COMMAND ${MANDOC_EXECUTABLE} -T lint -W style ${INJECTOR_MAN_PAGE})
+    set_tests_properties(man_page_mandoc_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+  endif()
+  if(GROFF_EXECUTABLE)
+    add_test(NAME man_page_groff COMMAND ${GROFF_EXECUTABLE} -ww -man -z ${INJECTOR_MAN_PAGE})
+    set_tests_properties(man_page_groff PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME input-injector)
