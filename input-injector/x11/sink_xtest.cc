@@ -54,12 +54,13 @@ constexpr int kEvdevToX = 8;
 // Pixels of wheel travel per X wheel click: one line at macOS's default.
 constexpr int64_t kPixelsPerClick = 10;
 
-// The most clicks one wheel command posts. A 32-bit delta could ask for
-// 214 million, which would hold up the stream for minutes; this many
-// clicks (500,000 pixels) scroll any real document to its end.
+// The most clicks one wheel command posts; the rest of a larger delta is
+// dropped. A 32-bit delta could ask for 214 million clicks, which would hold
+// up the stream for minutes; this many (500,000 pixels) is far more than one
+// real scroll and takes the server about a tenth of a second.
 constexpr int64_t kMaxClicksPerCommand = 50000;
 
-// Every X button of the wheel: up, then down.
+// The X buttons of the wheel.
 constexpr unsigned kWheelUp = 4;
 constexpr unsigned kWheelDown = 5;
 

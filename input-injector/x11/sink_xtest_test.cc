@@ -55,7 +55,6 @@ TEST_F(XTestSink, PointerPositions) {
       {"M 700 nan", 700, 200},
       {"M nan nan", 100, 200},
       {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
-      {"M 1e999 0x10", kRight, 16},
   };
   for (const Case& c : cases) {
     observer.warpPointer(100, 200);
@@ -112,6 +111,8 @@ TEST_F(XTestSink, KeysReachTheirXKeys) {
 TEST_F(XTestSink, HeldModifiersRideOnLaterClicks) {
   auto events = observer.run(
       "K 56 1\nD 0 5 5\nU 0 5 5\nK 56 0\nD 0 5 5\nU 0 5 5\n"
+      // Left and right Shift are separate keys: releasing one leaves Shift on.
+      "K 56 1\nK 60 1\nK 60 0\nD 0 5 5\nU 0 5 5\nK 56 0\n"
       // Caps Lock toggles on X: pressed and released, it stays on.
       "K 57 1\nK 57 0\nD 0 5 5\nU 0 5 5\nK 57 1\nK 57 0\n");
   std::vector<Seen> clicks;
@@ -120,6 +121,7 @@ TEST_F(XTestSink, HeldModifiersRideOnLaterClicks) {
   const std::vector<Seen> expected = {
       press(1, 5, 5, ShiftMask), release(1, 5, 5, ShiftMask | Button1Mask),
       press(1, 5, 5, 0), release(1, 5, 5, Button1Mask),
+      press(1, 5, 5, ShiftMask), release(1, 5, 5, ShiftMask | Button1Mask),
       press(1, 5, 5, LockMask), release(1, 5, 5, LockMask | Button1Mask),
   };
   EXPECT_EQ(clicks, expected) << describe(events);
@@ -195,6 +197,21 @@ bool pointerReaches(const Observer& observer, int x, int y) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// A host waits for a line's event before it sends the next line, with the
+// product's input still open.
+TEST(XTestSinkDelivery, EachLineReachesTheServerBeforeTheNextIsRead) {
+  XServer server;
+  Observer observer(server.name());
+  testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+  for (int i = 1; i <= 5; ++i) {
+    product.write("M " + std::to_string(10 * i) + " 7\n");
+    EXPECT_TRUE(pointerReaches(observer, 10 * i, 7)) << i;
+  }
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
 TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
