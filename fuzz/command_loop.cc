@@ -24,6 +24,7 @@
 #include "pointer.h"
 #include "recorder.h"
 #include "reference.h"
+#include "trace.h"
 
 namespace {
 
@@ -209,6 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (wanted && !recorder.failCreation) {
       FUZZ_CHECK(recorder.posted.size() == postedBefore + 1);
       checkSame(recorder.posted.back(), *wanted);
+      // The trace shows it as one line.
+      std::string traced;
+      sink::formatTrace(recorder.posted.back(), traced);
+      FUZZ_CHECK(traced.find('\n') == traced.size() - 1);
     } else {
       FUZZ_CHECK(recorder.posted.size() == postedBefore);
     }
