@@ -355,25 +355,33 @@ void xtestThroughput() {
       {"reference, one flush at the end", {settings.ref, "end"}, path, settings.runs},
       {"xdotool -", {settings.xdotool, "-"}, script, settings.quick ? 1 : 3},
   };
-  std::map<std::string, double> rate;
-  for (const Subject& subject : subjects) {
-    std::vector<double> rates;
-    std::string failure;
-    for (int run = 0; run < subject.runs && failure.empty(); ++run) {
+  // Runs are interleaved, so that a slow moment of the machine hits every
+  // subject alike.
+  std::map<std::string, std::vector<double>> rates;
+  std::map<std::string, std::string> failures;
+  int mostRuns = 0;
+  for (const Subject& subject : subjects) mostRuns = std::max(mostRuns, subject.runs);
+  for (int run = 0; run < mostRuns; ++run) {
+    for (const Subject& subject : subjects) {
+      if (run >= subject.runs || failures.count(subject.name)) continue;
       Delivery d = deliver(subject.argv, subject.input, moves, finalX, finalY);
       if (!d.complete) {
-        failure = "FAILED: " + std::to_string(d.motions) + " of " + std::to_string(moves) +
-                  " motions, last at (" + std::to_string(d.lastX) + "," +
-                  std::to_string(d.lastY) + "), status " + std::to_string(d.status);
-        break;
+        failures[subject.name] = "FAILED: " + std::to_string(d.motions) + " of " +
+                                 std::to_string(moves) + " motions, last at (" +
+                                 std::to_string(d.lastX) + "," + std::to_string(d.lastY) +
+                                 "), status " + std::to_string(d.status);
+        continue;
       }
-      rates.push_back(static_cast<double>(moves) / d.seconds);
+      rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
     }
-    if (!failure.empty()) {
-      row({label, subject.name, failure, "", "", ""});
+  }
+  std::map<std::string, double> rate;
+  for (const Subject& subject : subjects) {
+    if (failures.count(subject.name)) {
+      row({label, subject.name, failures[subject.name], "", "", ""});
       continue;
     }
-    rate[subject.name] = median(rates);
+    rate[subject.name] = median(rates[subject.name]);
     row({label, subject.name, formatCount(rate[subject.name]) + " moves/s", "", "", ""});
   }
   auto ratio = [&](const char* base, double target, const std::string& targetText) {
@@ -430,68 +438,80 @@ void coreThroughput() {
   row({label, "cat vs naive C (time)", "", format("%.2f×", medians["cat"] / naive), "", ""});
 }
 
-// Drives argv through a pipe: one line, then wait until the display reports
-// its motion. Returns the round-trip times, or nothing when a motion never
-// came.
-std::optional<std::vector<double>> roundTrips(const std::vector<std::string>& argv, int count) {
-  listener.reset(0, 0);
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) die("pipe failed");
-  auto start = Clock::now();
-  pid_t pid = spawn(argv, pipeFds[0], -1, DisplayUse::inherit);
-  close(pipeFds[0]);
+// A subject of the latency case, fed through a pipe like a host feeds it.
+struct Driven {
+  std::string name;
+  std::vector<std::string> argv;
+  pid_t pid = -1;
+  int input = -1;
+  Clock::time_point start;
   std::vector<double> times;
   bool lost = false;
-  for (int i = 0; i < count && !lost; ++i) {
-    int x = 200 + i % 500, y = 300 + i % 2;
-    char line[32];
-    int length = std::snprintf(line, sizeof line, "M %d %d\n", x, y);
-    auto sent = Clock::now();
-    if (write(pipeFds[1], line, static_cast<std::size_t>(length)) != length) die("write failed");
-    while (true) {
-      if (!XPending(listener.display)) {
-        pollfd fd = {ConnectionNumber(listener.display), POLLIN, 0};
-        if (poll(&fd, 1, 2000) == 0) {
-          lost = true;
-          break;
-        }
-        continue;
-      }
-      XEvent event;
-      XNextEvent(listener.display, &event);
-      if (event.type == MotionNotify && event.xmotion.x_root == x && event.xmotion.y_root == y) {
-        times.push_back(secondsSince(sent));
-        break;
-      }
+};
+
+// Waits until the display reports a motion to (x, y); false after two
+// seconds without it.
+bool awaitMotion(int x, int y) {
+  while (true) {
+    if (!XPending(listener.display)) {
+      pollfd fd = {ConnectionNumber(listener.display), POLLIN, 0};
+      if (poll(&fd, 1, 2000) == 0) return false;
+      continue;
     }
+    XEvent event;
+    XNextEvent(listener.display, &event);
+    if (event.type == MotionNotify && event.xmotion.x_root == x && event.xmotion.y_root == y)
+      return true;
   }
-  close(pipeFds[1]);
-  finish(pid, start);
-  if (lost) return std::nullopt;
-  return times;
 }
 
 void latency() {
   int count = settings.quick ? 1000 : 10000;
   std::string label = "3. Latency, " + formatCount(count) + " round trips";
-  struct Subject {
-    const char* name;
-    std::vector<std::string> argv;
-  };
-  std::vector<Subject> subjects = {
-      {"input-injector", {settings.injector}},
-      {"reference, from a pipe", {settings.ref, "each"}},
-  };
+  std::vector<Driven> subjects(2);
+  subjects[0].name = "input-injector";
+  subjects[0].argv = {settings.injector};
+  subjects[1].name = "reference, from a pipe";
+  subjects[1].argv = {settings.ref, "each"};
+  listener.reset(0, 0);
+  for (Driven& subject : subjects) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
+    subject.start = Clock::now();
+    subject.pid = spawn(subject.argv, fds[0], -1, DisplayUse::inherit);
+    close(fds[0]);
+    subject.input = fds[1];
+  }
+  // The subjects take turns line by line, so that the machine's moods fall
+  // on both alike. Every line moves the pointer somewhere new.
+  long sent = 0;
+  for (int i = 0; i < count; ++i) {
+    for (Driven& subject : subjects) {
+      if (subject.lost) continue;
+      int x = static_cast<int>(200 + sent % 500), y = static_cast<int>(300 + sent % 2);
+      ++sent;
+      char line[32];
+      int length = std::snprintf(line, sizeof line, "M %d %d\n", x, y);
+      auto before = Clock::now();
+      if (write(subject.input, line, static_cast<std::size_t>(length)) != length) die("write failed");
+      if (awaitMotion(x, y))
+        subject.times.push_back(secondsSince(before));
+      else
+        subject.lost = true;
+    }
+  }
   std::map<std::string, double> p99;
-  for (const Subject& subject : subjects) {
-    auto times = roundTrips(subject.argv, count);
-    if (!times) {
+  for (Driven& subject : subjects) {
+    close(subject.input);
+    finish(subject.pid, subject.start);
+    if (subject.lost) {
       row({label, subject.name, "FAILED: a motion never arrived", "", "", ""});
       continue;
     }
-    p99[subject.name] = percentile(*times, 99);
+    p99[subject.name] = percentile(subject.times, 99);
     row({label, subject.name,
-         "p50 " + formatSeconds(percentile(*times, 50)) + ", p99 " + formatSeconds(p99[subject.name]),
+         "p50 " + formatSeconds(percentile(subject.times, 50)) + ", p99 " +
+             formatSeconds(p99[subject.name]),
          "", "", ""});
   }
   if (p99.size() == 2) {
@@ -501,13 +521,18 @@ void latency() {
   }
 }
 
+// Peak RSS of one program on one input varies by a few dozen pages from run
+// to run (where the loader and the kernel place things); within this it is
+// the same figure.
+constexpr double kRssNoiseKiB = 128;
+
 void growth() {
   long small = settings.quick ? 100000 : 1000000;
   long large = small * 10;
   std::string label = "4. Growth";
   auto peak = [&](const std::string& path) {
     std::vector<double> peaks, times;
-    for (int run = 0; run < std::max(1, settings.runs / 2); ++run) {
+    for (int run = 0; run < settings.runs; ++run) {
       Outcome outcome = runOnFile({settings.injector}, path, DisplayUse::none);
       peaks.push_back(static_cast<double>(outcome.peakKiB));
       times.push_back(outcome.seconds);
@@ -517,14 +542,19 @@ void growth() {
   std::string smallPath = workFile("mixed-small.txt"), largePath = workFile("mixed-large.txt");
   writeMixed(smallPath, small);
   writeMixed(largePath, large);
+  // What the driver's own children start from: a program that does nothing.
+  std::vector<double> floor;
+  for (int run = 0; run < settings.runs; ++run)
+    floor.push_back(static_cast<double>(runOnFile({"true"}, smallPath).peakKiB));
+  row({label, "true (the floor of any process)", formatKiB(median(floor)) + " peak RSS", "", "", ""});
   auto [smallPeak, smallTime] = peak(smallPath);
   auto [largePeak, largeTime] = peak(largePath);
   std::remove(largePath.c_str());
   row({label, "input-injector, " + formatCount(static_cast<double>(small)) + " mixed lines",
        formatKiB(smallPeak) + " peak RSS", "", "", ""});
   row({label, "input-injector, " + formatCount(static_cast<double>(large)) + " mixed lines",
-       formatKiB(largePeak) + " peak RSS", format("%.2f× the smaller", largePeak / smallPeak),
-       "≤ 4 MiB, = the smaller", verdict(largePeak <= 4096 && largePeak <= smallPeak)});
+       formatKiB(largePeak) + " peak RSS", format("%+.0f KiB", largePeak - smallPeak),
+       "≤ 4 MiB, = the smaller", verdict(largePeak <= 4096 && largePeak <= smallPeak + kRssNoiseKiB)});
 
   long shortLine = settings.quick ? 1000000 : 10000000;
   long longLine = shortLine * 10;
@@ -595,9 +625,19 @@ int main(int argc, char** argv) {
     else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--case") settings.cases.push_back(value());
+    else if (arg == "--write-mixed") {
+      // For profiling by hand: --write-mixed LINES PATH writes the stream.
+      long lines = std::atol(value().c_str());
+      writeMixed(value(), lines);
+      return 0;
+    }
     else die("unknown argument " + arg);
   }
   if (settings.quick) settings.runs = 1;
+  if (settings.injector.empty() || settings.trace.empty() || settings.ref.empty() ||
+      settings.naive.empty())
+    die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
+        "[--runs N] [--quick] [--case xtest|core|latency|growth|startup]...");
   signal(SIGPIPE, SIG_IGN);
   listener.open();
   std::printf("  %-28s %-34s %14s %22s\n", "case", "subject", "median", "ratio");
