@@ -123,6 +123,21 @@ TEST(Trace, EachEventIsOutBeforeTheNextRead) {
   EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
+TEST(Trace, ScrollsInsideADrag) {
+  auto outcome = run(TRACE_PATH, "K 55 1\nD 0 10 10\nW 3\nM 20 20\nW -120\nM 30 30\nU 0 30 30\nK 55 0\nM 40 40\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "keyDown code=55 flags=0x100000\n"
+            "leftMouseDown x=10 y=10 button=0 clicks=1 flags=0x100000\n"
+            "scrollWheel unit=0 count=1 wheel1=3 wheel2=0 wheel3=0 flags=0x0\n"
+            "leftMouseDragged x=20 y=20 button=0 clicks=1 flags=0x100000\n"
+            "scrollWheel unit=0 count=1 wheel1=-120 wheel2=0 wheel3=0 flags=0x0\n"
+            "leftMouseDragged x=30 y=30 button=0 clicks=1 flags=0x100000\n"
+            "leftMouseUp x=30 y=30 button=0 clicks=1 flags=0x100000\n"
+            "keyUp code=55 flags=0x0\n"
+            "mouseMoved x=40 y=40 button=0 clicks=1 flags=0x0\n");
+}
+
 TEST(Trace, ReadsNoArgumentsOrEnvironment) {
   auto outcome = run(TRACE_PATH, "M 1 2\n", {"LC_ALL=de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8"});
   EXPECT_EQ(outcome.out, "mouseMoved x=1 y=2 button=0 clicks=1 flags=0x0\n");
