@@ -133,6 +133,9 @@ struct Row {
 };
 
 std::vector<Row> table;
+// A subject that lost events or failed to run: the run then exits with 1.
+// A missed target does not: figures are reported, not enforced.
+bool anyFailure = false;
 
 std::string format(const char* pattern, double value) {
   char text[64];
@@ -155,6 +158,7 @@ std::string formatSeconds(double seconds) {
 std::string formatKiB(double kib) { return format("%.2f MiB", kib / 1024); }
 
 void row(Row r) {
+  if (r.value.starts_with("FAILED")) anyFailure = true;
   std::printf("  %-28s %-34s %14s %22s %s\n", r.test.c_str(), r.subject.c_str(), r.value.c_str(),
               r.ratio.c_str(), r.met.c_str());
   std::fflush(stdout);
@@ -647,5 +651,5 @@ int main(int argc, char** argv) {
   if (wanted("growth")) growth();
   if (wanted("startup")) startUp();
   printTable();
-  return 0;
+  return anyFailure ? 1 : 0;
 }
