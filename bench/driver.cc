@@ -525,6 +525,21 @@ void latency() {
   }
 }
 
+// The time and peak RSS (KiB) of argv on `input`, without a display. The
+// peak comes from /usr/bin/time: a child's ru_maxrss starts from the pages
+// of the process that forked it, and the driver's own are not small.
+std::pair<double, double> measurePeak(const std::vector<std::string>& argv, const std::string& input) {
+  std::string report = workFile("peak.txt");
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  Outcome outcome = runOnFile(timed, input, DisplayUse::none);
+  FILE* file = std::fopen(report.c_str(), "r");
+  double kib = 0;
+  if (!file || std::fscanf(file, "%lf", &kib) != 1) die("no report from /usr/bin/time");
+  std::fclose(file);
+  return {outcome.seconds, kib};
+}
+
 // Peak RSS of one program on one input varies by a few dozen pages from run
 // to run (where the loader and the kernel place things); within this it is
 // the same figure.
@@ -537,19 +552,18 @@ void growth() {
   auto peak = [&](const std::string& path) {
     std::vector<double> peaks, times;
     for (int run = 0; run < settings.runs; ++run) {
-      Outcome outcome = runOnFile({settings.injector}, path, DisplayUse::none);
-      peaks.push_back(static_cast<double>(outcome.peakKiB));
-      times.push_back(outcome.seconds);
+      auto [seconds, kib] = measurePeak({settings.injector}, path);
+      peaks.push_back(kib);
+      times.push_back(seconds);
     }
     return std::pair{median(peaks), median(times)};
   };
   std::string smallPath = workFile("mixed-small.txt"), largePath = workFile("mixed-large.txt");
   writeMixed(smallPath, small);
   writeMixed(largePath, large);
-  // What the driver's own children start from: a program that does nothing.
+  // What any process costs: a program that does nothing.
   std::vector<double> floor;
-  for (int run = 0; run < settings.runs; ++run)
-    floor.push_back(static_cast<double>(runOnFile({"true"}, smallPath).peakKiB));
+  for (int run = 0; run < settings.runs; ++run) floor.push_back(measurePeak({"true"}, smallPath).second);
   row({label, "true (the floor of any process)", formatKiB(median(floor)) + " peak RSS", "", "", ""});
   auto [smallPeak, smallTime] = peak(smallPath);
   auto [largePeak, largeTime] = peak(largePath);
@@ -595,15 +609,19 @@ void startUp() {
   struct Subject {
     const char* name;
     std::vector<std::string> argv;
+    DisplayUse display;
   };
+  // Without a display, the program shows what loading and starting it costs
+  // apart from the X connection.
   std::vector<Subject> subjects = {
-      {"input-injector", {settings.injector}},
-      {"reference, one event", {settings.ref, "each"}},
+      {"input-injector", {settings.injector}, DisplayUse::inherit},
+      {"reference, one event", {settings.ref, "each"}, DisplayUse::inherit},
+      {"input-injector, no display", {settings.injector}, DisplayUse::none},
   };
   std::map<std::string, std::vector<double>> times;
   for (int run = 0; run < runs; ++run)
     for (const Subject& subject : subjects)
-      times[subject.name].push_back(runOnFile(subject.argv, path).seconds);
+      times[subject.name].push_back(runOnFile(subject.argv, path, subject.display).seconds);
   for (const Subject& subject : subjects)
     row({label, subject.name, formatSeconds(median(times[subject.name])) + " whole process", "", "",
          ""});
