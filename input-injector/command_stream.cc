@@ -274,7 +274,7 @@ int runCommandStream(int fd) {
   LineReader reader(fd);
   std::string_view line;
   while (reader.next(line)) handleLine(line);
-  deliverPosted();
+  finishPosted();
   return 0;
 }
 

@@ -29,12 +29,13 @@ std::string mixedStream() {
          "\r\nM 1 2\r\n\u212a 56 1\nD q 1 1\n" + std::string(100000, ' ') + "\nM 7 8";
 }
 
+// Without a display: on a desktop the stream would really click and type.
 TEST(Product, SilentWithExitZero) {
-  auto outcome = run(PRODUCT_PATH, mixedStream());
+  auto outcome = run(PRODUCT_PATH, mixedStream(), {"DISPLAY"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
-  auto empty = run(PRODUCT_PATH, "");
+  auto empty = run(PRODUCT_PATH, "", {"DISPLAY"});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out + empty.err, "");
 }

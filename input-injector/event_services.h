@@ -20,3 +20,7 @@ void post(CGEventRef event);
 // Called before the program blocks on input: whatever was posted must have
 // reached the system by then. Backends that batch flush here.
 void deliverPosted();
+
+// Called once when the input is over, just before the program ends: what
+// was posted must have been handled by the system, not merely sent to it.
+void finishPosted();

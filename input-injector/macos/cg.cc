@@ -2,3 +2,4 @@
 
 // CGEventPost hands each event to the window server at once; nothing waits.
 void deliverPosted() {}
+void finishPosted() {}

@@ -74,3 +74,8 @@ void CFRelease(CFTypeRef cf) {
 }
 
 void deliverPosted() { sink::flush(); }
+
+void finishPosted() {
+  sink::flush();
+  sink::finish();
+}

@@ -18,5 +18,8 @@ void release(const CGEvent& event);
 // The program is about to wait for input: whatever was posted must now
 // reach its destination.
 void flush();
+// The input is over and the process is about to end, right after a flush:
+// what was posted must now have been handled, not merely sent.
+void finish();
 
 }  // namespace sink

@@ -17,5 +17,6 @@ bool mayCreate() {
 void post(const CGEvent& event) { recorder.posted.push_back(event); }
 void release(const CGEvent&) { ++recorder.released; }
 void flush() { ++recorder.flushes; }
+void finish() {}
 
 }  // namespace sink

@@ -48,5 +48,6 @@ void post(const CGEvent& event) {
 
 void release(const CGEvent&) {}
 void flush() { writeAll(); }
+void finish() {}
 
 }  // namespace sink

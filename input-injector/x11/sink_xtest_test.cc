@@ -1,0 +1,276 @@
+// The Linux product against a real X server (Xvfb): what another client of
+// the server sees after the product has run a stream.
+// GoogleTest first: Xlib's macros (None, Bool, True) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "process.h"
+#include "x_server.h"
+
+namespace {
+
+using xtest_testing::describe;
+using xtest_testing::Observer;
+using xtest_testing::Seen;
+using xtest_testing::XServer;
+
+constexpr int kRight = XServer::kWidth - 1;
+constexpr int kBottom = XServer::kHeight - 1;
+
+class XTestSink : public ::testing::Test {
+ protected:
+  XServer server;
+  Observer observer{server.name()};
+};
+
+Seen press(unsigned button, int x, int y, unsigned state = 0) { return {ButtonPress, button, state, x, y}; }
+Seen release(unsigned button, int x, int y, unsigned state) { return {ButtonRelease, button, state, x, y}; }
+
+TEST_F(XTestSink, PointerPositions) {
+  struct Case {
+    const char* stream;
+    int x, y;
+  };
+  // Each case starts with the pointer at (100, 200). X clamps to the screen.
+  const Case cases[] = {
+      {"M 640 400", 640, 400},
+      {"M 10.4 10.6", 10, 11},
+      {"M 2.5 -2.5", 3, 0},
+      {"M -50 5000", 0, kBottom},
+      {"M 1e300 -1e300", kRight, 0},
+      // Cut to 16 or 32 bits these would land on the screen at (100, 100).
+      {"M 65636 -65436", kRight, 0},
+      {"M 4294967396 100", kRight, 100},
+      {"M inf -inf", kRight, 0},
+      {"M -inf inf", 0, kBottom},
+      {"M nan 300", 100, 300},
+      {"M 700 nan", 700, 200},
+      {"M nan nan", 100, 200},
+      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
+  };
+  for (const Case& c : cases) {
+    observer.warpPointer(100, 200);
+    auto events = observer.run(c.stream);
+    int x = -1, y = -1;
+    observer.pointer(x, y);
+    EXPECT_EQ(x, c.x) << c.stream;
+    EXPECT_EQ(y, c.y) << c.stream;
+    EXPECT_TRUE(events.empty()) << c.stream << "\n" << describe(events);
+  }
+}
+
+TEST_F(XTestSink, ButtonsPressWhereTheLineSays) {
+  auto events = observer.run(
+      "D 0 10 11\nU 0 10 11\n"
+      "D 1 20 21\nU 1 20 21\n"     // middle
+      "D 2 30 31\nU 2 30 31\n"     // right
+      "D 7 40 41\nU 7 40 41\n"     // any other number acts as left
+      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
+      "D 2 5 5\nU 2 nan 6\n");     // NaN keeps the pointer's x
+  const std::vector<Seen> expected = {
+      press(1, 10, 11), release(1, 10, 11, Button1Mask),
+      press(2, 20, 21), release(2, 20, 21, Button2Mask),
+      press(3, 30, 31), release(3, 30, 31, Button3Mask),
+      press(1, 40, 41), release(1, 40, 41, Button1Mask),
+      press(1, 10, 10), release(1, 50, 60, Button1Mask),
+      press(3, 5, 5), release(3, 5, 6, Button3Mask),
+  };
+  EXPECT_EQ(events, expected) << describe(events);
+}
+
+TEST_F(XTestSink, KeysReachTheirXKeys) {
+  struct Case {
+    int keycode;
+    KeySym key;  // what the server's keymap has on that key
+  };
+  const Case cases[] = {
+      {0, XK_a}, {36, XK_Return}, {56, XK_Shift_L}, {55, XK_Super_L}, {123, XK_Left}, {122, XK_F1},
+  };
+  std::string stream;
+  std::vector<Seen> expected;
+  for (const Case& c : cases) {
+    stream += "K " + std::to_string(c.keycode) + " 1\nK " + std::to_string(c.keycode) + " 0\n";
+    unsigned x = XKeysymToKeycode(observer.display(), c.key);
+    ASSERT_NE(x, 0u) << XKeysymToString(c.key);
+    expected.push_back({KeyPress, x, 0, 0, 0});
+    expected.push_back({KeyRelease, x, 0, 0, 0});
+  }
+  auto events = observer.run(stream);
+  for (Seen& e : events) e.state = e.x = e.y = 0;  // only which key, and in which order
+  EXPECT_EQ(events, expected) << describe(events);
+}
+
+TEST_F(XTestSink, HeldModifiersRideOnLaterClicks) {
+  auto events = observer.run(
+      "K 56 1\nD 0 5 5\nU 0 5 5\nK 56 0\nD 0 5 5\nU 0 5 5\n"
+      // Left and right Shift are separate keys: releasing one leaves Shift on.
+      "K 56 1\nK 60 1\nK 60 0\nD 0 5 5\nU 0 5 5\nK 56 0\n"
+      // Caps Lock toggles on X: pressed and released, it stays on.
+      "K 57 1\nK 57 0\nD 0 5 5\nU 0 5 5\nK 57 1\nK 57 0\n");
+  std::vector<Seen> clicks;
+  for (const Seen& e : events)
+    if (e.type == ButtonPress || e.type == ButtonRelease) clicks.push_back(e);
+  const std::vector<Seen> expected = {
+      press(1, 5, 5, ShiftMask), release(1, 5, 5, ShiftMask | Button1Mask),
+      press(1, 5, 5, 0), release(1, 5, 5, Button1Mask),
+      press(1, 5, 5, ShiftMask), release(1, 5, 5, ShiftMask | Button1Mask),
+      press(1, 5, 5, LockMask), release(1, 5, 5, LockMask | Button1Mask),
+  };
+  EXPECT_EQ(clicks, expected) << describe(events);
+}
+
+// The buttons of the wheel clicks among the events: 4 up, 5 down. Each must
+// be a press and a release.
+std::vector<unsigned> wheelClicks(const std::vector<Seen>& events) {
+  std::vector<unsigned> clicks;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const Seen& e = events[i];
+    if (e.type != ButtonPress || (e.detail != 4 && e.detail != 5)) continue;
+    EXPECT_TRUE(i + 1 < events.size() && events[i + 1].type == ButtonRelease &&
+                events[i + 1].detail == e.detail);
+    clicks.push_back(e.detail);
+  }
+  return clicks;
+}
+
+TEST_F(XTestSink, WheelClicksCarryTheRemainder) {
+  // 25 = 2 up, 5 left; +5 = 1 up; -7 none, -7 left; -14 = 2 down, -1 left;
+  // +3 none, 2 left; +9 = 1 up, 1 left; 0 none.
+  auto events = observer.run("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\n");
+  EXPECT_EQ(wheelClicks(events), (std::vector<unsigned>{4, 4, 4, 5, 5, 4})) << describe(events);
+}
+
+TEST_F(XTestSink, HugeWheelDeltasAreBoundedAndTheStreamGoesOn) {
+  // Each extreme posts at most 50000 clicks; only the part under a click
+  // carries: 7 + 3 is one more click up, -8 + 8 none.
+  auto events = observer.run("W 2147483647\nW 3\nW -2147483648\nW 8\nK 0 1\n");
+  std::vector<unsigned> clicks = wheelClicks(events);
+  std::vector<unsigned> expected(50001, 4);
+  expected.insert(expected.end(), 50000, 5);
+  EXPECT_TRUE(clicks == expected) << clicks.size() << " clicks";
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().type, KeyPress);
+}
+
+// The server drops what it has not read from a client that has gone, so the
+// product must not end before the server has handled its last events.
+TEST_F(XTestSink, TheEndOfALongStreamArrives) {
+  std::string stream;
+  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
+  stream += "K 0 1\nK 0 0\nM 321 654";
+  auto events = observer.run(stream);
+  int x = -1, y = -1;
+  observer.pointer(x, y);
+  EXPECT_EQ(x, 321);
+  EXPECT_EQ(y, 654);
+  ASSERT_EQ(events.size(), 2u) << describe(events);
+  EXPECT_EQ(events[1].type, KeyRelease);
+}
+
+TEST_F(XTestSink, KeysWithoutAnXKeyPostNothing) {
+  // 63 (Fn) maps beyond X's 255, 52 has no counterpart, 65535 is no key;
+  // 127 and 128 are past the table.
+  auto events = observer.run(
+      "K 63 1\nK 63 0\nK 52 1\nK 52 0\nK 65535 1\nK 65535 0\nK 127 1\nK 128 1\nK 0 1\nK 0 0\n");
+  unsigned a = XKeysymToKeycode(observer.display(), XK_a);
+  ASSERT_EQ(events.size(), 2u) << describe(events);
+  EXPECT_EQ(events[0].type, KeyPress);
+  EXPECT_EQ(events[0].detail, a);
+  EXPECT_EQ(events[1].type, KeyRelease);
+  EXPECT_EQ(events[1].detail, a);
+}
+
+// Waits until the pointer is at (x, y).
+bool pointerReaches(const Observer& observer, int x, int y) {
+  for (int i = 0; i < 600; ++i) {
+    int atX = -1, atY = -1;
+    observer.pointer(atX, atY);
+    if (atX == x && atY == y) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A host waits for a line's event before it sends the next line, with the
+// product's input still open.
+TEST(XTestSinkDelivery, EachLineReachesTheServerBeforeTheNextIsRead) {
+  XServer server;
+  Observer observer(server.name());
+  testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+  for (int i = 1; i <= 5; ++i) {
+    product.write("M " + std::to_string(10 * i) + " 7\n");
+    EXPECT_TRUE(pointerReaches(observer, 10 * i, 7)) << i;
+  }
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
+TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
+  // The first line after the server's end: a move that must be written, or
+  // one that must ask the server where the pointer is.
+  for (const char* first : {"M 5 5\n", "M nan nan\n"}) {
+    XServer server;
+    testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+    {
+      Observer observer(server.name());
+      product.write("M 10 10\n");
+      ASSERT_TRUE(pointerReaches(observer, 10, 10));
+    }
+    server.kill();
+    std::string rest = first;
+    for (int i = 0; i < 2000; ++i) rest += "M 1 2\nD 0 3 4\nU 0 3 4\nK 0 1\nK 0 0\nW 100\nM nan 1\n";
+    rest += "W 2147483647\n";
+    product.write(rest);
+    auto outcome = product.finish();
+    EXPECT_EQ(outcome.signal, 0) << first;
+    EXPECT_EQ(outcome.status, 0) << first;
+    EXPECT_EQ(outcome.out, "") << first;
+    EXPECT_EQ(outcome.err, "") << first;
+  }
+}
+
+// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
+void writeCookieFile(const std::string& path) {
+  auto field = [](std::string bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+  };
+  std::string cookie(16, '\0');
+  std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
+  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
+                                               field(cookie);
+}
+
+TEST(XTestSinkNoServer, ExitsZeroInSilence) {
+  const std::string stream = "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM nan 4\n";
+  // Display 65000 is unused: the connection is refused.
+  const std::vector<std::string> environments[] = {{"DISPLAY"}, {"DISPLAY=:65000"}, {"DISPLAY=nonsense"}};
+  for (const auto& environment : environments) {
+    auto outcome = testing_process::run(PRODUCT_PATH, stream, environment);
+    EXPECT_EQ(outcome.status, 0) << environment[0];
+    EXPECT_EQ(outcome.out + outcome.err, "") << environment[0];
+  }
+  // A server without the extension that posts, and one that refuses us: it
+  // wants a cookie that the product does not have.
+  std::string cookies = ::testing::TempDir() + "xtest_cookie_" + std::to_string(getpid());
+  writeCookieFile(cookies);
+  const std::vector<std::string> servers[] = {{"-extension", "XTEST"}, {"-auth", cookies}};
+  for (const auto& arguments : servers) {
+    XServer server(arguments);
+    auto outcome = testing_process::run(PRODUCT_PATH, stream,
+                                        {"DISPLAY=" + server.name(), "XAUTHORITY=/nonexistent"});
+    EXPECT_EQ(outcome.status, 0) << arguments[0];
+    EXPECT_EQ(outcome.out + outcome.err, "") << arguments[0];
+  }
+  std::remove(cookies.c_str());
+}
+
+}  // namespace
