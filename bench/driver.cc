@@ -540,18 +540,18 @@ std::pair<double, double> measurePeak(const std::vector<std::string>& argv, cons
   return {outcome.seconds, kib};
 }
 
-// Peak RSS of one program on one input varies by a few dozen pages from run
-// to run (where the loader and the kernel place things); within this it is
-// the same figure.
+// Medians of peak RSS closer than this are the same figure: the peak of one
+// program on one input varies from run to run with where the loader and the
+// kernel place things.
 constexpr double kRssNoiseKiB = 128;
 
 void growth() {
   long small = settings.quick ? 100000 : 1000000;
   long large = small * 10;
   std::string label = "4. Growth";
-  auto peak = [&](const std::string& path) {
+  auto peak = [&](const std::string& path, int runs) {
     std::vector<double> peaks, times;
-    for (int run = 0; run < settings.runs; ++run) {
+    for (int run = 0; run < runs; ++run) {
       auto [seconds, kib] = measurePeak({settings.injector}, path);
       peaks.push_back(kib);
       times.push_back(seconds);
@@ -561,12 +561,15 @@ void growth() {
   std::string smallPath = workFile("mixed-small.txt"), largePath = workFile("mixed-large.txt");
   writeMixed(smallPath, small);
   writeMixed(largePath, large);
+  // The peak of one input varies by up to about 200 KiB from run to run,
+  // so the stream figures are medians of more runs than the others.
+  int rssRuns = std::max(9, settings.runs);
   // What any process costs: a program that does nothing.
   std::vector<double> floor;
-  for (int run = 0; run < settings.runs; ++run) floor.push_back(measurePeak({"true"}, smallPath).second);
+  for (int run = 0; run < rssRuns; ++run) floor.push_back(measurePeak({"true"}, smallPath).second);
   row({label, "true (the floor of any process)", formatKiB(median(floor)) + " peak RSS", "", "", ""});
-  auto [smallPeak, smallTime] = peak(smallPath);
-  auto [largePeak, largeTime] = peak(largePath);
+  auto [smallPeak, smallTime] = peak(smallPath, rssRuns);
+  auto [largePeak, largeTime] = peak(largePath, rssRuns);
   std::remove(largePath.c_str());
   row({label, "input-injector, " + formatCount(static_cast<double>(small)) + " mixed lines",
        formatKiB(smallPeak) + " peak RSS", "", "", ""});
@@ -583,8 +586,8 @@ void growth() {
     writeLongLine(b, longLine, digits);
     runOnFile({"cat"}, a);
     runOnFile({"cat"}, b);
-    auto [peakA, timeA] = peak(a);
-    auto [peakB, timeB] = peak(b);
+    auto [peakA, timeA] = peak(a, settings.runs);
+    auto [peakB, timeB] = peak(b, settings.runs);
     std::remove(a.c_str());
     std::remove(b.c_str());
     std::string sizeA = format("%.0f MB", static_cast<double>(shortLine) / 1e6);

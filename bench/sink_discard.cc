@@ -9,5 +9,6 @@ bool mayCreate() { return true; }
 void post(const CGEvent&) {}
 void release(const CGEvent&) {}
 void flush() {}
+void finish() {}
 
 }  // namespace sink
