@@ -144,8 +144,8 @@ std::string format(const char* pattern, double value) {
 }
 
 std::string formatCount(double value) {
-  if (value >= 1e6) return format("%.2f M", value / 1e6);
-  if (value >= 1e3) return format("%.1f k", value / 1e3);
+  if (value >= 1e6) return format("%.3g M", value / 1e6);
+  if (value >= 1e3) return format("%.4g k", value / 1e3);
   return format("%.0f", value);
 }
 
