@@ -143,10 +143,17 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
+// Three or four significant digits: 6.2 k, 10 k, 311.7 k, 1 M.
 std::string formatCount(double value) {
-  if (value >= 1e6) return format("%.3g M", value / 1e6);
-  if (value >= 1e3) return format("%.4g k", value / 1e3);
-  return format("%.0f", value);
+  const char* unit = "";
+  if (value >= 1e6) {
+    value /= 1e6;
+    unit = " M";
+  } else if (value >= 1e3) {
+    value /= 1e3;
+    unit = " k";
+  }
+  return format(value < 10 ? "%.2g" : value < 100 ? "%.3g" : "%.4g", value) + unit;
 }
 
 std::string formatSeconds(double seconds) {
