@@ -399,7 +399,7 @@ void xtestThroughput() {
     if (!rate.count("input-injector") || !rate.count(base)) return;
     double r = rate["input-injector"] / rate[base];
     row({label, std::string("input-injector vs ") + base, "", format("%.2f×", r), targetText,
-         verdict(r >= target)});
+         target > 0 ? verdict(r >= target) : ""});
   };
   ratio("reference, flush per event", 1.0, "≥ 1.0×");
   ratio("reference, one flush at the end", 0, "(the server's limit)");
