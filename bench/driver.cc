@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <random>
@@ -57,8 +55,7 @@ bool wanted(const char* name) {
 
 struct Outcome {
   double seconds = 0;
-  long peakKiB = 0;  // ru_maxrss of the child
-  int status = -1;   // exit status, or -1 when it did not exit normally
+  int status = -1;  // exit status, or -1 when it did not exit normally
 };
 
 // Whether the child sees the display, or runs as on a machine without one.
@@ -73,7 +70,7 @@ pid_t spawn(const std::vector<std::string>& argv, int in, int out, DisplayUse di
   pid_t pid = fork();
   if (pid < 0) die("fork failed");
   if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(in >= 0 ? in : null, 0);
     dup2(out >= 0 ? out : null, 1);
     if (display == DisplayUse::none) unsetenv("DISPLAY");
@@ -85,13 +82,11 @@ pid_t spawn(const std::vector<std::string>& argv, int in, int out, DisplayUse di
 
 Outcome finish(pid_t pid, Clock::time_point start) {
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) die("wait4 failed");
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) die("waitpid failed");
   }
   Outcome outcome;
   outcome.seconds = secondsSince(start);
-  outcome.peakKiB = usage.ru_maxrss;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
 }
@@ -198,8 +193,9 @@ void writeMoves(const std::string& path, long count, const char* form) {
 }
 
 // A stream of every kind of line: moves, presses, releases, keys, wheels,
-// blank and bad lines, in a fixed pseudo-random order. Presses and releases
-// pair up, and keys avoid the modifiers, so the stream can go to a display.
+// blank and bad lines, in a fixed pseudo-random order. Each press is followed
+// by the release of its button, and keys avoid the modifiers, so the stream
+// leaves nothing held.
 void writeMixed(const std::string& path, long count) {
   FILE* file = std::fopen(path.c_str(), "w");
   if (!file) die("cannot write " + path);
@@ -208,6 +204,7 @@ void writeMixed(const std::string& path, long count) {
   static const char* kBad[] = {"m 10 20", "MOVE 1 2", "M\t1 2", "X 1 2 3", "D 0 5", "K",
                                "W", "U x 1 2", "K 1e3 1", "M1 2"};
   bool pressed = false;
+  int button = 0;
   for (long i = 0; i < count; ++i) {
     int kind = pick(100);
     int x = pick(1920), y = pick(1080);
@@ -217,7 +214,8 @@ void writeMixed(const std::string& path, long count) {
       else
         std::fprintf(file, "M %d %d\n", x, y);
     } else if (kind < 60) {
-      std::fprintf(file, "%c %d %d %d\n", pressed ? 'U' : 'D', pick(3), x, y);
+      if (!pressed) button = pick(3);
+      std::fprintf(file, "%c %d %d %d\n", pressed ? 'U' : 'D', button, x, y);
       pressed = !pressed;
     } else if (kind < 75) {
       std::fprintf(file, "K %d %d\n", pick(50), pick(2));
@@ -261,6 +259,7 @@ struct Listener {
   void open() {
     display = XOpenDisplay(nullptr);
     if (!display) die("cannot open the X display");
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
     root = DefaultRootWindow(display);
     XSelectInput(display, root, PointerMotionMask);
     XSync(display, False);
