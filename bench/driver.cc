@@ -1,0 +1,682 @@
+// The benchmark driver behind bench/run. It writes the input files, runs
+// every subject several times, listens on the X display to check that every
+// event arrived, and prints one table of medians with ratios taken from the
+// same run.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// ---- settings --------------------------------------------------------------
+
+struct Settings {
+  std::string injector, trace, ref, naive, xdotool = "xdotool", work = "/tmp";
+  bool quick = false;
+  std::vector<std::string> cases;  // empty: all
+  int runs = 5;
+};
+
+Settings settings;
+
+bool wanted(const char* name) {
+  return settings.cases.empty() ||
+         std::find(settings.cases.begin(), settings.cases.end(), name) != settings.cases.end();
+}
+
+// ---- processes -------------------------------------------------------------
+
+struct Outcome {
+  double seconds = 0;
+  int status = -1;  // exit status, or -1 when it did not exit normally
+};
+
+// Whether the child sees the display, or runs as on a machine without one.
+enum class DisplayUse { inherit, none };
+
+// Starts argv with stdin from `in` and stdout to `out` (file descriptors,
+// or -1 for /dev/null). The child does not inherit the X connection.
+pid_t spawn(const std::vector<std::string>& argv, int in, int out, DisplayUse display) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) die("fork failed");
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2(in >= 0 ? in : null, 0);
+    dup2(out >= 0 ? out : null, 1);
+    if (display == DisplayUse::none) unsetenv("DISPLAY");
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+Outcome finish(pid_t pid, Clock::time_point start) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) die("waitpid failed");
+  }
+  Outcome outcome;
+  outcome.seconds = secondsSince(start);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+int openInput(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) die("cannot open " + path);
+  return fd;
+}
+
+// Runs argv on the file `input` to the end, output to /dev/null.
+Outcome runOnFile(const std::vector<std::string>& argv, const std::string& input,
+                  DisplayUse display = DisplayUse::inherit) {
+  int in = openInput(input);
+  auto start = Clock::now();
+  pid_t pid = spawn(argv, in, -1, display);
+  close(in);
+  Outcome outcome = finish(pid, start);
+  if (outcome.status != 0) die(argv[0] + " exited with status " + std::to_string(outcome.status));
+  return outcome;
+}
+
+// ---- statistics and the table ---------------------------------------------
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  std::size_t at = static_cast<std::size_t>(std::ceil(p / 100 * values.size()));
+  return values[std::min(values.size() - 1, at == 0 ? 0 : at - 1)];
+}
+
+struct Row {
+  std::string test, subject, value, ratio, target, met;
+};
+
+std::vector<Row> table;
+// A subject that lost events or failed to run: the run then exits with 1.
+// A missed target does not: figures are reported, not enforced.
+bool anyFailure = false;
+
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+// Three or four significant digits: 6.2 k, 10 k, 311.7 k, 1 M.
+std::string formatCount(double value) {
+  const char* unit = "";
+  if (value >= 1e6) {
+    value /= 1e6;
+    unit = " M";
+  } else if (value >= 1e3) {
+    value /= 1e3;
+    unit = " k";
+  }
+  return format(value < 10 ? "%.2g" : value < 100 ? "%.3g" : "%.4g", value) + unit;
+}
+
+std::string formatSeconds(double seconds) {
+  if (seconds >= 1) return format("%.2f s", seconds);
+  if (seconds >= 1e-3) return format("%.1f ms", seconds * 1e3);
+  return format("%.1f µs", seconds * 1e6);
+}
+
+std::string formatKiB(double kib) { return format("%.2f MiB", kib / 1024); }
+
+void row(Row r) {
+  if (r.value.starts_with("FAILED")) anyFailure = true;
+  std::printf("  %-28s %-34s %14s %22s %s\n", r.test.c_str(), r.subject.c_str(), r.value.c_str(),
+              r.ratio.c_str(), r.met.c_str());
+  std::fflush(stdout);
+  table.push_back(std::move(r));
+}
+
+std::string verdict(bool met) { return met ? "yes" : "**no**"; }
+
+void printTable() {
+  std::printf("\n| Case | Subject | Median | Ratio | Target | Met |\n|---|---|---|---|---|---|\n");
+  for (const Row& r : table)
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.test.c_str(), r.subject.c_str(),
+                r.value.c_str(), r.ratio.c_str(), r.target.c_str(), r.met.c_str());
+}
+
+// ---- input files -----------------------------------------------------------
+
+std::string workFile(const std::string& name) { return settings.work + "/" + name; }
+
+// The n-th position of a move stream. Consecutive positions always differ,
+// so that every move is a motion that X reports.
+int moveX(long i) { return static_cast<int>(100 + i % 1000); }
+int moveY(long i) { return static_cast<int>(100 + i / 1000 % 800); }
+
+void writeMoves(const std::string& path, long count, const char* form) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) die("cannot write " + path);
+  for (long i = 0; i < count; ++i) std::fprintf(file, form, moveX(i), moveY(i));
+  std::fclose(file);
+}
+
+// A stream of every kind of line: moves, presses, releases, keys, wheels,
+// blank and bad lines, in a fixed pseudo-random order. Each press is followed
+// by the release of its button, and keys avoid the modifiers, so the stream
+// leaves nothing held.
+void writeMixed(const std::string& path, long count) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) die("cannot write " + path);
+  std::mt19937 random(6);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  static const char* kBad[] = {"m 10 20", "MOVE 1 2", "M\t1 2", "X 1 2 3", "D 0 5", "K",
+                               "W", "U x 1 2", "K 1e3 1", "M1 2"};
+  bool pressed = false;
+  int button = 0;
+  for (long i = 0; i < count; ++i) {
+    int kind = pick(100);
+    int x = pick(1920), y = pick(1080);
+    if (kind < 40) {
+      if (pick(4) == 0)
+        std::fprintf(file, "M %d.%d %d.%d\n", x, pick(100), y, pick(10));
+      else
+        std::fprintf(file, "M %d %d\n", x, y);
+    } else if (kind < 60) {
+      if (!pressed) button = pick(3);
+      std::fprintf(file, "%c %d %d %d\n", pressed ? 'U' : 'D', button, x, y);
+      pressed = !pressed;
+    } else if (kind < 75) {
+      std::fprintf(file, "K %d %d\n", pick(50), pick(2));
+    } else if (kind < 85) {
+      std::fprintf(file, "W %d\n", pick(61) - 30);
+    } else if (kind < 90) {
+      std::fputs(pick(2) ? "\n" : "   \n", file);
+    } else {
+      std::fprintf(file, "%s\n", kBad[pick(10)]);
+    }
+  }
+  std::fclose(file);
+}
+
+// One line of `bytes` bytes: spaces, or "M 1 " and then digits.
+void writeLongLine(const std::string& path, long bytes, bool digits) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) die("cannot write " + path);
+  std::string chunk(1 << 20, digits ? '7' : ' ');
+  long left = bytes;
+  if (digits) {
+    std::fputs("M 1 ", file);
+    left -= 4;
+  }
+  while (left > 0) {
+    long n = std::min<long>(left, static_cast<long>(chunk.size()));
+    std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), file);
+    left -= n;
+  }
+  std::fputc('\n', file);
+  std::fclose(file);
+}
+
+// ---- the X listener ----------------------------------------------------------
+
+// A client of its own on the display that sees every pointer motion.
+struct Listener {
+  ::Display* display = nullptr;
+  Window root = 0;
+
+  void open() {
+    display = XOpenDisplay(nullptr);
+    if (!display) die("cannot open the X display");
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    root = DefaultRootWindow(display);
+    XSelectInput(display, root, PointerMotionMask);
+    XSync(display, False);
+  }
+
+  // Puts the pointer at (x, y) and forgets every event so far.
+  void reset(int x, int y) {
+    XWarpPointer(display, None, root, 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    drain();
+  }
+
+  void drain() {
+    XEvent event;
+    while (XPending(display)) XNextEvent(display, &event);
+  }
+
+  std::pair<int, int> pointer() {
+    Window rootReturn, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+  }
+};
+
+Listener listener;
+
+struct Delivery {
+  double seconds = 0;  // from the start until the process ended and the last event came
+  long motions = 0;
+  int lastX = -1, lastY = -1;
+  int status = -1;
+  bool complete = false;
+};
+
+// Runs argv on `input` while counting the motions that the display reports;
+// waits for `expected` of them, at most two seconds after the process ends.
+Delivery deliver(const std::vector<std::string>& argv, const std::string& input, long expected,
+                 int finalX, int finalY) {
+  listener.reset(0, 0);
+  int in = openInput(input);
+  Delivery delivery;
+  auto start = Clock::now();
+  pid_t pid = spawn(argv, in, -1, DisplayUse::inherit);
+  close(in);
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) die("pidfd_open failed");
+  bool exited = false;
+  auto lastNews = Clock::now();
+  auto finishedAt = start;
+  while (true) {
+    pollfd fds[2] = {{ConnectionNumber(listener.display), POLLIN, 0}, {pidfd, POLLIN, 0}};
+    int pending = XPending(listener.display);
+    if (!pending) poll(fds, exited ? 1 : 2, 100);
+    while (XPending(listener.display)) {
+      XEvent event;
+      XNextEvent(listener.display, &event);
+      if (event.type != MotionNotify) continue;
+      ++delivery.motions;
+      delivery.lastX = event.xmotion.x_root;
+      delivery.lastY = event.xmotion.y_root;
+      lastNews = Clock::now();
+    }
+    if (!exited && (fds[1].revents & POLLIN)) {
+      Outcome outcome = finish(pid, start);
+      delivery.status = outcome.status;
+      exited = true;
+      finishedAt = Clock::now();
+      lastNews = std::max(lastNews, finishedAt);
+    }
+    if (exited && delivery.motions >= expected) break;
+    if (exited && secondsSince(lastNews) > 2) break;
+  }
+  close(pidfd);
+  delivery.seconds = std::chrono::duration<double>(std::max(lastNews, finishedAt) - start).count();
+  auto [x, y] = listener.pointer();
+  delivery.complete = delivery.status == 0 && delivery.motions == expected &&
+                      delivery.lastX == finalX && delivery.lastY == finalY && x == finalX &&
+                      y == finalY;
+  return delivery;
+}
+
+// ---- the cases -------------------------------------------------------------
+
+void xtestThroughput() {
+  long moves = settings.quick ? 10000 : 100000;
+  std::string path = workFile("moves.txt"), script = workFile("moves.xdotool");
+  writeMoves(path, moves, "M %d %d\n");
+  writeMoves(script, moves, "mousemove %d %d\n");
+  int finalX = moveX(moves - 1), finalY = moveY(moves - 1);
+  std::string label = "1. XTest, " + formatCount(static_cast<double>(moves)) + " moves";
+
+  struct Subject {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string input;
+    int runs;
+  };
+  std::vector<Subject> subjects = {
+      {"input-injector", {settings.injector}, path, settings.runs},
+      {"reference, flush per event", {settings.ref, "each"}, path, settings.runs},
+      {"reference, one flush at the end", {settings.ref, "end"}, path, settings.runs},
+      {"xdotool -", {settings.xdotool, "-"}, script, settings.quick ? 1 : 3},
+  };
+  // Runs are interleaved, so that a slow moment of the machine hits every
+  // subject alike.
+  std::map<std::string, std::vector<double>> rates;
+  std::map<std::string, std::string> failures;
+  int mostRuns = 0;
+  for (const Subject& subject : subjects) mostRuns = std::max(mostRuns, subject.runs);
+  for (int run = 0; run < mostRuns; ++run) {
+    for (const Subject& subject : subjects) {
+      if (run >= subject.runs || failures.count(subject.name)) continue;
+      Delivery d = deliver(subject.argv, subject.input, moves, finalX, finalY);
+      if (!d.complete) {
+        failures[subject.name] = "FAILED: " + std::to_string(d.motions) + " of " +
+                                 std::to_string(moves) + " motions, last at (" +
+                                 std::to_string(d.lastX) + "," + std::to_string(d.lastY) +
+                                 "), status " + std::to_string(d.status);
+        continue;
+      }
+      rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
+    }
+  }
+  std::map<std::string, double> rate;
+  for (const Subject& subject : subjects) {
+    if (failures.count(subject.name)) {
+      row({label, subject.name, failures[subject.name], "", "", ""});
+      continue;
+    }
+    rate[subject.name] = median(rates[subject.name]);
+    row({label, subject.name, formatCount(rate[subject.name]) + " moves/s", "", "", ""});
+  }
+  auto ratio = [&](const char* base, double target, const std::string& targetText) {
+    if (!rate.count("input-injector") || !rate.count(base)) return;
+    double r = rate["input-injector"] / rate[base];
+    row({label, std::string("input-injector vs ") + base, "", format("%.2f×", r), targetText,
+         target > 0 ? verdict(r >= target) : ""});
+  };
+  ratio("reference, flush per event", 1.0, "≥ 1.0×");
+  ratio("reference, one flush at the end", 0, "(the server's limit)");
+  ratio("xdotool -", 50.0, "≥ 50×");
+}
+
+void coreThroughput() {
+  long lines = settings.quick ? 100000 : 1000000;
+  std::string path = workFile("mixed.txt");
+  writeMixed(path, lines);
+  std::string label = "2. Core, " + formatCount(static_cast<double>(lines)) + " mixed lines";
+  struct Subject {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  std::vector<Subject> subjects = {
+      {"input-injector, no display", {settings.injector}},
+      {"input-injector-trace > /dev/null", {settings.trace}},
+      {"cat", {"cat"}},
+      {"naive C reference", {settings.naive}},
+  };
+  runOnFile({"cat"}, path);  // into the page cache
+  std::map<std::string, double> time;
+  for (int run = 0; run < settings.runs; ++run) {
+    // Interleaved, so that a slow moment of the machine hits every subject.
+    for (const Subject& subject : subjects) {
+      Outcome outcome = runOnFile(subject.argv, path, DisplayUse::none);
+      time[std::string(subject.name) + "#" + std::to_string(run)] = outcome.seconds;
+    }
+  }
+  std::map<std::string, double> medians;
+  for (const Subject& subject : subjects) {
+    std::vector<double> times;
+    for (int run = 0; run < settings.runs; ++run)
+      times.push_back(time[std::string(subject.name) + "#" + std::to_string(run)]);
+    medians[subject.name] = median(times);
+    double perLine = medians[subject.name] / static_cast<double>(lines) * 1e9;
+    row({label, subject.name, formatSeconds(medians[subject.name]) + format(" (%.0f ns/line)", perLine),
+         "", "", ""});
+  }
+  double naive = medians["naive C reference"];
+  double r = medians["input-injector, no display"] / naive;
+  row({label, "input-injector vs naive C (time)", "", format("%.2f×", r), "≤ 1.0× (≈ 0.5× in reach)",
+       verdict(r <= 1.0)});
+  row({label, "input-injector-trace vs naive C (time)", "",
+       format("%.2f×", medians["input-injector-trace > /dev/null"] / naive), "", ""});
+  row({label, "cat vs naive C (time)", "", format("%.2f×", medians["cat"] / naive), "", ""});
+}
+
+// A subject of the latency case, fed through a pipe like a host feeds it.
+struct Driven {
+  std::string name;
+  std::vector<std::string> argv;
+  pid_t pid = -1;
+  int input = -1;
+  Clock::time_point start;
+  std::vector<double> times;
+  bool lost = false;
+};
+
+// Waits until the display reports a motion to (x, y); false after two
+// seconds without it.
+bool awaitMotion(int x, int y) {
+  while (true) {
+    if (!XPending(listener.display)) {
+      pollfd fd = {ConnectionNumber(listener.display), POLLIN, 0};
+      if (poll(&fd, 1, 2000) == 0) return false;
+      continue;
+    }
+    XEvent event;
+    XNextEvent(listener.display, &event);
+    if (event.type == MotionNotify && event.xmotion.x_root == x && event.xmotion.y_root == y)
+      return true;
+  }
+}
+
+void latency() {
+  int count = settings.quick ? 1000 : 10000;
+  std::string label = "3. Latency, " + formatCount(count) + " round trips";
+  std::vector<Driven> subjects(2);
+  subjects[0].name = "input-injector";
+  subjects[0].argv = {settings.injector};
+  subjects[1].name = "reference, from a pipe";
+  subjects[1].argv = {settings.ref, "each"};
+  listener.reset(0, 0);
+  for (Driven& subject : subjects) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
+    subject.start = Clock::now();
+    subject.pid = spawn(subject.argv, fds[0], -1, DisplayUse::inherit);
+    close(fds[0]);
+    subject.input = fds[1];
+  }
+  // The subjects take turns line by line, so that the machine's moods fall
+  // on both alike. Every line moves the pointer somewhere new.
+  long sent = 0;
+  for (int i = 0; i < count; ++i) {
+    for (Driven& subject : subjects) {
+      if (subject.lost) continue;
+      int x = static_cast<int>(200 + sent % 500), y = static_cast<int>(300 + sent % 2);
+      ++sent;
+      char line[32];
+      int length = std::snprintf(line, sizeof line, "M %d %d\n", x, y);
+      auto before = Clock::now();
+      if (write(subject.input, line, static_cast<std::size_t>(length)) != length) die("write failed");
+      if (awaitMotion(x, y))
+        subject.times.push_back(secondsSince(before));
+      else
+        subject.lost = true;
+    }
+  }
+  std::map<std::string, double> p99;
+  for (Driven& subject : subjects) {
+    close(subject.input);
+    finish(subject.pid, subject.start);
+    if (subject.lost) {
+      row({label, subject.name, "FAILED: a motion never arrived", "", "", ""});
+      continue;
+    }
+    p99[subject.name] = percentile(subject.times, 99);
+    row({label, subject.name,
+         "p50 " + formatSeconds(percentile(subject.times, 50)) + ", p99 " +
+             formatSeconds(p99[subject.name]),
+         "", "", ""});
+  }
+  if (p99.size() == 2) {
+    double r = p99["input-injector"] / p99["reference, from a pipe"];
+    row({label, "input-injector vs reference (p99)", "", format("%.2f×", r), "≤ 1.2×",
+         verdict(r <= 1.2)});
+  }
+}
+
+// The time and peak RSS (KiB) of argv on `input`, without a display. The
+// peak comes from /usr/bin/time: a child's ru_maxrss starts from the pages
+// of the process that forked it, and the driver's own are not small.
+std::pair<double, double> measurePeak(const std::vector<std::string>& argv, const std::string& input) {
+  std::string report = workFile("peak.txt");
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  Outcome outcome = runOnFile(timed, input, DisplayUse::none);
+  FILE* file = std::fopen(report.c_str(), "r");
+  double kib = 0;
+  if (!file || std::fscanf(file, "%lf", &kib) != 1) die("no report from /usr/bin/time");
+  std::fclose(file);
+  return {outcome.seconds, kib};
+}
+
+// Medians of peak RSS closer than this are the same figure: the peak of one
+// program on one input varies from run to run with where the loader and the
+// kernel place things.
+constexpr double kRssNoiseKiB = 128;
+
+void growth() {
+  long small = settings.quick ? 100000 : 1000000;
+  long large = small * 10;
+  std::string label = "4. Growth";
+  auto peak = [&](const std::string& path, int runs) {
+    std::vector<double> peaks, times;
+    for (int run = 0; run < runs; ++run) {
+      auto [seconds, kib] = measurePeak({settings.injector}, path);
+      peaks.push_back(kib);
+      times.push_back(seconds);
+    }
+    return std::pair{median(peaks), median(times)};
+  };
+  std::string smallPath = workFile("mixed-small.txt"), largePath = workFile("mixed-large.txt");
+  writeMixed(smallPath, small);
+  writeMixed(largePath, large);
+  // The peak of one input varies by up to about 200 KiB from run to run,
+  // so the stream figures are medians of more runs than the others.
+  int rssRuns = std::max(9, settings.runs);
+  // What any process costs: a program that does nothing.
+  std::vector<double> floor;
+  for (int run = 0; run < rssRuns; ++run) floor.push_back(measurePeak({"true"}, smallPath).second);
+  row({label, "true (the floor of any process)", formatKiB(median(floor)) + " peak RSS", "", "", ""});
+  auto [smallPeak, smallTime] = peak(smallPath, rssRuns);
+  auto [largePeak, largeTime] = peak(largePath, rssRuns);
+  std::remove(largePath.c_str());
+  row({label, "input-injector, " + formatCount(static_cast<double>(small)) + " mixed lines",
+       formatKiB(smallPeak) + " peak RSS", "", "", ""});
+  row({label, "input-injector, " + formatCount(static_cast<double>(large)) + " mixed lines",
+       formatKiB(largePeak) + " peak RSS", format("%+.0f KiB", largePeak - smallPeak),
+       "≤ 4 MiB, = the smaller", verdict(largePeak <= 4096 && largePeak <= smallPeak + kRssNoiseKiB)});
+
+  long shortLine = settings.quick ? 1000000 : 10000000;
+  long longLine = shortLine * 10;
+  for (bool digits : {false, true}) {
+    const char* kind = digits ? "digits (M 1 ddd…)" : "spaces";
+    std::string a = workFile("line-short.txt"), b = workFile("line-long.txt");
+    writeLongLine(a, shortLine, digits);
+    writeLongLine(b, longLine, digits);
+    runOnFile({"cat"}, a);
+    runOnFile({"cat"}, b);
+    auto [peakA, timeA] = peak(a, settings.runs);
+    auto [peakB, timeB] = peak(b, settings.runs);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    std::string sizeA = format("%.0f MB", static_cast<double>(shortLine) / 1e6);
+    std::string sizeB = format("%.0f MB", static_cast<double>(longLine) / 1e6);
+    row({label, std::string("one line of ") + kind + ", " + sizeA,
+         formatSeconds(timeA) + ", " + formatKiB(peakA), "", "", ""});
+    double timeRatio = timeB / timeA, peakRatio = peakB / peakA;
+    row({label, std::string("one line of ") + kind + ", " + sizeB,
+         formatSeconds(timeB) + ", " + formatKiB(peakB),
+         format("time %.1f×, ", timeRatio) + format("RSS %.1f×", peakRatio),
+         "linear (≈ 10×, not more)", verdict(timeRatio <= 13 && peakRatio <= 13)});
+  }
+}
+
+void startUp() {
+  int runs = settings.quick ? 20 : 200;
+  std::string path = workFile("one-move.txt");
+  FILE* file = std::fopen(path.c_str(), "w");
+  std::fputs("M 1 1\n", file);
+  std::fclose(file);
+  std::string label = "5. Start-up, one M 1 1";
+  struct Subject {
+    const char* name;
+    std::vector<std::string> argv;
+    DisplayUse display;
+  };
+  // Without a display, the program shows what loading and starting it costs
+  // apart from the X connection.
+  std::vector<Subject> subjects = {
+      {"input-injector", {settings.injector}, DisplayUse::inherit},
+      {"reference, one event", {settings.ref, "each"}, DisplayUse::inherit},
+      {"input-injector, no display", {settings.injector}, DisplayUse::none},
+  };
+  std::map<std::string, std::vector<double>> times;
+  for (int run = 0; run < runs; ++run)
+    for (const Subject& subject : subjects)
+      times[subject.name].push_back(runOnFile(subject.argv, path, subject.display).seconds);
+  for (const Subject& subject : subjects)
+    row({label, subject.name, formatSeconds(median(times[subject.name])) + " whole process", "", "",
+         ""});
+  double r = median(times["input-injector"]) / median(times["reference, one event"]);
+  row({label, "input-injector vs reference (time)", "", format("%.2f×", r), "", ""});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) die("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--injector") settings.injector = value();
+    else if (arg == "--trace") settings.trace = value();
+    else if (arg == "--ref") settings.ref = value();
+    else if (arg == "--naive") settings.naive = value();
+    else if (arg == "--xdotool") settings.xdotool = value();
+    else if (arg == "--work") settings.work = value();
+    else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
+    else if (arg == "--quick") settings.quick = true;
+    else if (arg == "--case") settings.cases.push_back(value());
+    else if (arg == "--write-mixed") {
+      // For profiling by hand: --write-mixed LINES PATH writes the stream.
+      long lines = std::atol(value().c_str());
+      writeMixed(value(), lines);
+      return 0;
+    }
+    else die("unknown argument " + arg);
+  }
+  if (settings.quick) settings.runs = 1;
+  if (settings.injector.empty() || settings.trace.empty() || settings.ref.empty() ||
+      settings.naive.empty())
+    die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
+        "[--runs N] [--quick] [--case xtest|core|latency|growth|startup]...");
+  signal(SIGPIPE, SIG_IGN);
+  listener.open();
+  std::printf("  %-28s %-34s %14s %22s\n", "case", "subject", "median", "ratio");
+  if (wanted("xtest")) xtestThroughput();
+  if (wanted("core")) coreThroughput();
+  if (wanted("latency")) latency();
+  if (wanted("growth")) growth();
+  if (wanted("startup")) startUp();
+  printTable();
+  return anyFailure ? 1 : 0;
+}
