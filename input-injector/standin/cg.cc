@@ -7,9 +7,19 @@ namespace {
 
 CGEventSource theSource;
 
+// The program releases each event before it creates the next, so one
+// reusable object serves nearly every event; only an event created while
+// that one is still out comes from the heap.
+CGEvent spare;
+bool spareInUse = false;
+
 CGEventRef newEvent(CGEventSourceRef source, CGEventType type) {
   if (!sink::mayCreate()) return nullptr;
-  CGEventRef event = new CGEvent;
+  CGEventRef event = spareInUse ? new CGEvent : &spare;
+  if (event == &spare) {
+    spare = CGEvent{};
+    spareInUse = true;
+  }
   event->type = type;
   event->source = source;
   return event;
@@ -70,7 +80,11 @@ void CGEventPost(CGEventTapLocation, CGEventRef event) { sink::post(*event); }
 void CFRelease(CFTypeRef cf) {
   auto event = static_cast<CGEventRef>(const_cast<void*>(cf));
   sink::release(*event);
-  delete event;
+  if (event == &spare) {
+    spareInUse = false;
+  } else {
+    delete event;
+  }
 }
 
 void deliverPosted() { sink::flush(); }
