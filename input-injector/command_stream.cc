@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <poll.h>
 #include <unistd.h>
 #include <utf8proc.h>
 
@@ -275,6 +276,13 @@ bool LineReader::fill() {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A host may hand over a non-blocking descriptor; waiting here keeps
+      // the read blocking, as a command stream's reads are.
+      pollfd readable{fd_, POLLIN, 0};
+      poll(&readable, 1, -1);
+      continue;
+    }
     ended_ = true;
     return begin_ < end_;
   }

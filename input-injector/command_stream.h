@@ -45,7 +45,8 @@ class LineReader {
   explicit LineReader(int fd);
 
   // The next line, valid until the next call; false once input is over. A
-  // read error other than an interruption ends the input like its end does.
+  // read error other than an interruption or a would-block ends the input
+  // like its end does.
   // Posted events are delivered before any read that may block.
   bool next(std::string_view& line);
 

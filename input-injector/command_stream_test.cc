@@ -1,14 +1,17 @@
 #include "command_stream.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <locale.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -216,6 +219,26 @@ TEST(LineReader, Framing) {
 TEST(LineReader, LinesLongerThanAnyBuffer) {
   std::string huge(3 * 1000 * 1000, 'x');
   EXPECT_EQ(readLines("a\n" + huge + "\nb"), (std::vector<std::string>{"a", huge, "b"}));
+}
+
+// A non-blocking descriptor that has nothing yet is not the end of input.
+TEST(LineReader, WaitsOnANonBlockingDescriptor) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(ends[1], "M 1 2\n", 6), 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(ends[1], "last", 4), 4);
+    close(ends[1]);
+  });
+  LineReader reader(ends[0]);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(lines, (std::vector<std::string>{"M 1 2", "last"}));
 }
 
 TEST(LineReader, ReadErrorEndsTheInput) {
