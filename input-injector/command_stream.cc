@@ -1,6 +1,5 @@
 #include "command_stream.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -69,25 +68,15 @@ bool separates(std::string_view line, std::size_t at) {
   return true;
 }
 
-// The first space at or after `from`, or the end of the line. Words are
-// mostly a few bytes long, and for those a plain loop beats a memchr call.
-std::size_t nextSpace(std::string_view line, std::size_t from) {
-  constexpr std::size_t kInline = 16;
-  std::size_t stop = std::min(line.size(), from + kInline);
-  for (std::size_t i = from; i < stop; ++i) {
-    if (line[i] == ' ') return i;
-  }
-  if (stop == line.size()) return stop;
-  auto hit = static_cast<const char*>(std::memchr(line.data() + stop, ' ', line.size() - stop));
-  return hit ? static_cast<std::size_t>(hit - line.data()) : line.size();
-}
-
 std::size_t nextSeparator(std::string_view line, std::size_t from) {
-  for (;;) {
-    std::size_t at = nextSpace(line, from);
-    if (at == line.size() || separates(line, at)) return at;
+  while (from < line.size()) {
+    auto hit = static_cast<const char*>(std::memchr(line.data() + from, ' ', line.size() - from));
+    if (!hit) break;
+    std::size_t at = static_cast<std::size_t>(hit - line.data());
+    if (separates(line, at)) return at;
     from = at + 1;
   }
+  return line.size();
 }
 
 // The one-letter ASCII text that a word is canonically equivalent to, or 0.
