@@ -1,7 +1,6 @@
 #include "command_stream.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>

@@ -15,8 +15,10 @@ bool spareInUse = false;
 
 CGEventRef newEvent(CGEventSourceRef source, CGEventType type) {
   if (!sink::mayCreate()) return nullptr;
-  CGEventRef event = spareInUse ? new CGEvent : &spare;
-  if (event == &spare) {
+  CGEventRef event = &spare;
+  if (spareInUse) {
+    event = new CGEvent;
+  } else {
     spare = CGEvent{};
     spareInUse = true;
   }
