@@ -1,0 +1,23 @@
+// The start-up choice of backend, shared by the product and
+// input-injector-check so that both always decide alike.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backend.h"
+
+namespace backend {
+
+struct Choice {
+  // The first backend that connected, or null: then every event is dropped.
+  std::unique_ptr<Backend> backend;
+  // The winner's description, or one line that says why none connected.
+  std::string text;
+};
+
+// Tries each backend in order and keeps the first that connects; those
+// tried before it are closed again.
+Choice choose();
+
+}  // namespace backend

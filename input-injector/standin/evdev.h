@@ -1,0 +1,15 @@
+// macOS virtual keycodes as Linux evdev key codes (keycodes.tsv), for every
+// backend that speaks evdev: X servers with the evdev keymap, Wayland
+// compositors, and set-1 scan codes, which share most of the numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "cg.h"
+
+namespace keys {
+
+// The evdev code of a macOS keycode, or 0 where the key has no counterpart.
+uint16_t evdevCode(CGKeyCode keycode);
+
+}  // namespace keys

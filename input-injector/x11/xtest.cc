@@ -1,0 +1,236 @@
+// The X11 backend: posts every event to the X display through the XTest
+// extension (served by Xorg, Xwayland and Xvfb). X keeps held buttons,
+// modifiers and click timing itself, so only the event's kind, position,
+// button, keycode or wheel delta is used.
+//
+// Nothing here ever prints or ends the process: Xlib's default handlers do
+// both, so ours replace them, and once the connection fails every later
+// event is dropped without another Xlib call.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "evdev.h"
+#include "xtest.h"
+
+namespace backend {
+
+namespace {
+
+// Set when the connection to the server is lost; from then on Xlib is not
+// called again. Xlib's error handlers are per process, so this is too.
+bool gone = false;
+
+// X servers with the evdev keymap number their keys evdev code + 8.
+constexpr int kEvdevToX = 8;
+
+// Pixels of wheel travel per X wheel click: one line at macOS's default.
+constexpr int64_t kPixelsPerClick = 10;
+
+// The most clicks one wheel command posts; the rest of a larger delta is
+// dropped. A 32-bit delta could ask for 214 million clicks, which would hold
+// up the stream for minutes; this many (500,000 pixels) is far more than one
+// real scroll and takes the server about a tenth of a second.
+constexpr int64_t kMaxClicksPerCommand = 50000;
+
+// The X buttons of the wheel.
+constexpr unsigned kWheelUp = 4;
+constexpr unsigned kWheelDown = 5;
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+int connectionLost(Display*) {
+  gone = true;
+  return 0;
+}
+
+// Called in place of exit(): returning lets the Xlib call that found the
+// failure return, and `gone` keeps us from making another.
+void stayAlive(Display*, void*) { gone = true; }
+
+// XOpenDisplay prints the server's reason when it refuses the connection
+// (no authorisation, say), so standard error points at /dev/null meanwhile.
+Display* openQuietly() {
+  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0 && null != 2) dup2(null, 2);
+  Display* opened = XOpenDisplay(nullptr);
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  } else {
+    close(2);  // it was closed before
+  }
+  if (null >= 0 && null != 2) close(null);
+  return opened;
+}
+
+// A coordinate as X's signed 16-bit field takes it: rounded to nearest,
+// clamped to the field's range (infinities to its ends), and `current` for
+// NaN. The comparisons come before any conversion, so none is out of range.
+int toX(double value, int current) {
+  constexpr double kLow = std::numeric_limits<int16_t>::min();
+  constexpr double kHigh = std::numeric_limits<int16_t>::max();
+  if (std::isnan(value)) return current;
+  if (value <= kLow) return static_cast<int>(kLow);
+  if (value >= kHigh) return static_cast<int>(kHigh);
+  return static_cast<int>(std::lround(value));
+}
+
+// The X button of a platform button: 0 left, 1 right, 2 center; 0 for none.
+unsigned xButton(CGMouseButton button) {
+  switch (button) {
+    case kCGMouseButtonLeft: return 1;
+    case kCGMouseButtonRight: return 3;
+    case kCGMouseButtonCenter: return 2;
+    default: return 0;
+  }
+}
+
+class XTest final : public Backend {
+ public:
+  explicit XTest(Display* display) : display_(display) {
+    XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
+  }
+
+  void post(const CGEvent& event) override {
+    if (gone) return;
+    switch (event.type) {
+      case kCGEventMouseMoved:
+      case kCGEventLeftMouseDragged:
+      case kCGEventRightMouseDragged:
+        moveTo(event.location);
+        break;
+      case kCGEventLeftMouseDown:
+      case kCGEventRightMouseDown:
+      case kCGEventOtherMouseDown:
+        click(event, true);
+        break;
+      case kCGEventLeftMouseUp:
+      case kCGEventRightMouseUp:
+      case kCGEventOtherMouseUp:
+        click(event, false);
+        break;
+      case kCGEventKeyDown:
+        key(event.keycode, true);
+        break;
+      case kCGEventKeyUp:
+        key(event.keycode, false);
+        break;
+      case kCGEventScrollWheel:
+        scroll(event.wheel[0]);
+        break;
+    }
+  }
+
+  void flush() override {
+    if (!gone) XFlush(display_);
+  }
+
+  // The server drops whatever it has not yet read from a client whose
+  // connection has closed, so the last events of a stream would be lost if
+  // the process ended before the server had read them. One round trip at
+  // the end waits until it has handled them all.
+  void finish() override {
+    if (!gone) XSync(display_, False);
+  }
+
+ private:
+  void moveTo(CGPoint at) {
+    int currentX = 0;
+    int currentY = 0;
+    if (std::isnan(at.x) || std::isnan(at.y)) {
+      // Only NaN needs the pointer's position, and so a round trip.
+      Window root, child;
+      int winX, winY;
+      unsigned mask;
+      XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &currentX, &currentY,
+                    &winX, &winY, &mask);
+      if (gone) return;
+    }
+    // Screen -1: the screen the pointer is on.
+    XTestFakeMotionEvent(display_, -1, toX(at.x, currentX), toX(at.y, currentY), CurrentTime);
+  }
+
+  void click(const CGEvent& event, bool press) {
+    moveTo(event.location);
+    unsigned button = xButton(event.button);
+    if (button == 0 || gone) return;
+    XTestFakeButtonEvent(display_, button, press, CurrentTime);
+  }
+
+  // Checked here because Xlib would cut a keycode above 255 to 8 bits (and
+  // so press another key), and the server rejects one outside its range.
+  void key(CGKeyCode keycode, bool press) {
+    uint16_t evdev = keys::evdevCode(keycode);
+    if (evdev == 0) return;
+    int xKeycode = evdev + kEvdevToX;
+    if (xKeycode < minKeycode_ || xKeycode > maxKeycode_) return;
+    XTestFakeKeyEvent(display_, static_cast<unsigned>(xKeycode), press, CurrentTime);
+  }
+
+  void scroll(int32_t delta) {
+    int64_t travel = wheelRemainder_ + delta;
+    int64_t clicks = travel / kPixelsPerClick;
+    wheelRemainder_ = travel % kPixelsPerClick;
+    unsigned button = clicks > 0 ? kWheelUp : kWheelDown;
+    int64_t count = clicks < 0 ? -clicks : clicks;
+    if (count > kMaxClicksPerCommand) count = kMaxClicksPerCommand;
+    for (int64_t i = 0; i < count && !gone; ++i) {
+      XTestFakeButtonEvent(display_, button, True, CurrentTime);
+      XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
+  }
+
+  Display* display_;
+  int minKeycode_ = 0;
+  int maxKeycode_ = -1;
+  // Pixels of wheel travel not yet turned into clicks: always under one click.
+  int64_t wheelRemainder_ = 0;
+};
+
+}  // namespace
+
+Attempt connectXTest() {
+  Attempt attempt;
+  std::string name = XDisplayName(nullptr);
+  attempt.configured = !name.empty();
+  if (!attempt.configured) {
+    attempt.text = "no X display configured: DISPLAY is not set";
+    return attempt;
+  }
+  // Writing to a server that has gone would raise SIGPIPE and end the
+  // process; the product writes nothing else, so the signal is not needed.
+  signal(SIGPIPE, SIG_IGN);
+  XSetErrorHandler(ignoreError);
+  XSetIOErrorHandler(connectionLost);
+  gone = false;
+  Display* display = openQuietly();
+  if (!display) {
+    attempt.text = "cannot open X display " + name +
+                   " (no such display, refused, or not authorised): check DISPLAY and XAUTHORITY";
+    return attempt;
+  }
+  XSetIOErrorExitHandler(display, stayAlive, nullptr);
+  int eventBase, errorBase, major, minor;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) || gone) {
+    if (!gone) XCloseDisplay(display);
+    attempt.text = "X display " + name + " has no XTEST extension: start the server with it";
+    return attempt;
+  }
+  Screen* screen = DefaultScreenOfDisplay(display);
+  attempt.text = "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
+                 std::to_string(minor) + ", screen " + std::to_string(WidthOfScreen(screen)) +
+                 "x" + std::to_string(HeightOfScreen(screen));
+  attempt.backend = std::make_unique<XTest>(display);
+  return attempt;
+}
+
+}  // namespace backend
