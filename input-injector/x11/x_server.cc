@@ -156,10 +156,24 @@ void Observer::warpPointer(int x, int y) const {
   XSync(control_, False);
 }
 
-std::vector<Seen> Observer::run(const std::string& stream) {
+std::vector<Seen> Observer::run(const std::string& stream, Record which) {
+  Recorded recorded = record(
+      PRODUCT_PATH, [&](testing_process::Child& product) { product.write(stream); }, which);
+  const testing_process::Outcome& outcome = recorded.outcome;
+  if (outcome.status != 0 || !outcome.out.empty() || !outcome.err.empty())
+    throw std::runtime_error("the product ended with status " + std::to_string(outcome.status) +
+                             ", signal " + std::to_string(outcome.signal) + ", output '" +
+                             outcome.out + "' and errors '" + outcome.err + "'");
+  if (!recorded.closed) throw std::runtime_error("the product's connection never ended");
+  return std::move(recorded.events);
+}
+
+Recorded Observer::record(const std::string& program,
+                          const std::function<void(testing_process::Child&)>& drive, Record which,
+                          const std::vector<std::string>& env) {
   XRecordRange* range = XRecordAllocRange();
   range->device_events.first = KeyPress;
-  range->device_events.last = ButtonRelease;
+  range->device_events.last = which == Record::AlsoMotion ? MotionNotify : ButtonRelease;
   range->client_died = True;
   XRecordClientSpec clients = XRecordAllClients;
   XRecordContext context = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
@@ -172,8 +186,14 @@ std::vector<Seen> Observer::run(const std::string& stream) {
   if (!pump(control_, data_, log, [](const Log& l) { return l.started; }))
     throw std::runtime_error("recording did not start");
 
-  auto outcome = testing_process::run(PRODUCT_PATH, stream, {"DISPLAY=" + std::string(DisplayString(control_))});
-  bool ended = outcome.status == 0 && outcome.out.empty() && outcome.err.empty();
+  std::vector<std::string> environment = {"DISPLAY=" + std::string(DisplayString(control_))};
+  environment.insert(environment.end(), env.begin(), env.end());
+  Recorded recorded;
+  {
+    testing_process::Child child(program, environment);
+    drive(child);
+    recorded.outcome = child.finish();
+  }
   // The server handles all of a client's requests before it sees the client
   // leave, so its departure means every event it made has been recorded.
   bool complete = pump(control_, data_, log, [](const Log& l) { return l.clientsDied > 0; });
@@ -183,21 +203,19 @@ std::vector<Seen> Observer::run(const std::string& stream) {
   pump(control_, data_, log, [](const Log&) { return true; });
   XRecordFreeContext(control_, context);
   XSync(control_, False);
-  if (!ended)
-    throw std::runtime_error("the product ended with status " + std::to_string(outcome.status) +
-                             ", signal " + std::to_string(outcome.signal) + ", output '" +
-                             outcome.out + "' and errors '" + outcome.err + "'");
-  if (!complete) throw std::runtime_error("the product's connection never ended");
-  return log.events;
+  recorded.closed = complete;
+  recorded.events = std::move(log.events);
+  return recorded;
 }
 
 std::string describe(const std::vector<Seen>& events) {
-  static const char* const kNames[] = {"?", "?", "KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease"};
+  static const char* const kNames[] = {"?",          "?",           "KeyPress",    "KeyRelease",
+                                       "ButtonPress", "ButtonRelease", "MotionNotify"};
   std::string text;
   for (const Seen& e : events) {
     char line[128];
     std::snprintf(line, sizeof line, "%s %u state=0x%x at %d,%d\n",
-                  e.type >= 2 && e.type <= 5 ? kNames[e.type] : "?", e.detail, e.state, e.x, e.y);
+                  e.type >= KeyPress && e.type <= MotionNotify ? kNames[e.type] : "?", e.detail, e.state, e.x, e.y);
     text += line;
   }
   return text;

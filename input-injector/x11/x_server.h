@@ -4,8 +4,11 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "process.h"
 
 namespace xtest_testing {
 
@@ -34,16 +37,28 @@ class XServer {
 
 // One input event as the server processed it.
 struct Seen {
-  int type;         // KeyPress, KeyRelease, ButtonPress, ButtonRelease
-  unsigned detail;  // X keycode or button
+  int type;         // KeyPress, KeyRelease, ButtonPress, ButtonRelease, MotionNotify
+  unsigned detail;  // X keycode or button; 0 for motion
   unsigned state;   // modifier and button mask before the event
   int x, y;         // pointer position on the root window
 
   bool operator==(const Seen&) const = default;
 };
 
+// Which of the server's device events a recording keeps.
+enum class Record { KeysAndButtons, AlsoMotion };
+
+// What a program did while it ran on the server.
+struct Recorded {
+  std::vector<Seen> events;
+  testing_process::Outcome outcome;
+  // Whether the server saw a client leave after the program had started:
+  // then every event the program made is in `events`.
+  bool closed = false;
+};
+
 // A client of the server that can move and query the pointer, and record
-// the key and button events that other clients make (RECORD extension).
+// the device events that other clients make (RECORD extension).
 class Observer {
  public:
   explicit Observer(const std::string& display);
@@ -56,17 +71,25 @@ class Observer {
   void warpPointer(int x, int y) const;
 
   // Runs the product on this server with the stream as its input, to its
-  // end, and returns the key and button events that it made. Returns only
-  // once the server has handled the product's last request, so the
-  // pointer's position then is final.
-  std::vector<Seen> run(const std::string& stream);
+  // end, and returns the events that it made. Returns only once the server
+  // has handled the product's last request, so the pointer's position then
+  // is final. Throws unless the product ended silently with status 0.
+  std::vector<Seen> run(const std::string& stream, Record which = Record::KeysAndButtons);
+
+  // Runs the program on this server, with DISPLAY and `env` added to the
+  // test's environment, while `drive` writes its input; its input is then
+  // closed. Returns once the program has ended and the server has seen its
+  // connection close, or after a long wait if it never connected. Events
+  // that this observer causes in `drive` (warps) are recorded too.
+  Recorded record(const std::string& program, const std::function<void(testing_process::Child&)>& drive,
+                  Record which = Record::KeysAndButtons, const std::vector<std::string>& env = {});
 
  private:
   Display* control_ = nullptr;
   Display* data_ = nullptr;  // receives the recorded events
 };
 
-// "KeyPress 38 state=0x0 at 10,10", for failure messages.
+// "KeyPress 38 state=0x0 at 10,10", one a line, for failure messages.
 std::string describe(const std::vector<Seen>& events);
 
 }  // namespace xtest_testing

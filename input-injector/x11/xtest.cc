@@ -55,12 +55,36 @@ int connectionLost(Display*) {
 // failure return, and `gone` keeps us from making another.
 void stayAlive(Display*, void*) { gone = true; }
 
-// XOpenDisplay prints the server's reason when it refuses the connection
-// (no authorisation, say), so standard error points at /dev/null meanwhile.
-Display* openQuietly() {
-  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0 && null != 2) dup2(null, 2);
+// Puts fd above the standard streams, so that pointing standard error
+// elsewhere cannot close it. Returns -1 and closes fd on failure.
+int aboveStandardStreams(int fd) {
+  if (fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+// XOpenDisplay writes the server's reason to standard error when it refuses
+// the connection ("Authorization required, ..."). That reason is captured
+// through a pipe into `reason` instead, so the product stays silent and
+// input-injector-check can tell it. The pipe does not block: a reason too
+// long for it is cut, never waited on.
+Display* openCapturing(std::string& reason) {
+  int fds[2] = {-1, -1};
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    fds[0] = aboveStandardStreams(fds[0]);
+    fds[1] = aboveStandardStreams(fds[1]);
+  }
+  if (fds[0] < 0 || fds[1] < 0) {
+    // No pipe: the reason goes to /dev/null instead.
+    if (fds[0] >= 0) close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+    fds[0] = -1;
+    fds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fds[1] >= 0) fds[1] = aboveStandardStreams(fds[1]);
+  }
+  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);  // -1 when standard error is closed
+  if (fds[1] >= 0) dup2(fds[1], 2);
   Display* opened = XOpenDisplay(nullptr);
   if (saved >= 0) {
     dup2(saved, 2);
@@ -68,7 +92,22 @@ Display* openQuietly() {
   } else {
     close(2);  // it was closed before
   }
-  if (null >= 0 && null != 2) close(null);
+  if (fds[1] >= 0) close(fds[1]);
+  if (fds[0] >= 0) {
+    char chunk[512];
+    ssize_t got;
+    while ((got = read(fds[0], chunk, sizeof chunk)) > 0) reason.append(chunk, static_cast<std::size_t>(got));
+    close(fds[0]);
+  }
+  // One line: the reason's lines joined by spaces.
+  std::string line;
+  for (char c : reason) {
+    bool space = c == '\n' || c == '\r' || c == ' ';
+    if (space && (line.empty() || line.back() == ' ')) continue;
+    line += space ? ' ' : c;
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  reason = line;
   return opened;
 }
 
@@ -143,24 +182,44 @@ class XTest final : public Backend {
   }
 
  private:
+  // Where the pointer is now, on the screen it is on. One round trip: the
+  // server answers after it has handled everything sent before.
+  // False when the pointer is on another screen, whose position this does
+  // not give.
+  bool queryPointer(int& x, int& y) {
+    Window root, child;
+    int winX, winY;
+    unsigned mask;
+    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY,
+                         &mask);
+  }
+
   void moveTo(CGPoint at) {
     int currentX = 0;
     int currentY = 0;
     if (std::isnan(at.x) || std::isnan(at.y)) {
       // Only NaN needs the pointer's position, and so a round trip.
-      Window root, child;
-      int winX, winY;
-      unsigned mask;
-      XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &currentX, &currentY,
-                    &winX, &winY, &mask);
+      queryPointer(currentX, currentY);
       if (gone) return;
     }
     // Screen -1: the screen the pointer is on.
     XTestFakeMotionEvent(display_, -1, toX(at.x, currentX), toX(at.y, currentY), CurrentTime);
   }
 
+  // A press or release moves the pointer first only when it is elsewhere,
+  // as a real mouse would: an extra motion would be a zero-length drag to
+  // the client under the pointer. The server is asked where the pointer is,
+  // not told what was sent last, because the real mouse or another client
+  // may have moved it between two lines; a press or release is rare next
+  // to moves, so its round trip costs little.
   void click(const CGEvent& event, bool press) {
-    moveTo(event.location);
+    int currentX = 0;
+    int currentY = 0;
+    bool here = queryPointer(currentX, currentY);
+    if (gone) return;
+    int x = toX(event.location.x, currentX);
+    int y = toX(event.location.y, currentY);
+    if (!here || x != currentX || y != currentY) XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     unsigned button = xButton(event.button);
     if (button == 0 || gone) return;
     XTestFakeButtonEvent(display_, button, press, CurrentTime);
@@ -177,6 +236,8 @@ class XTest final : public Backend {
   }
 
   void scroll(int32_t delta) {
+    // A turn the other way starts afresh: carried travel would swallow it.
+    if ((delta < 0 && wheelRemainder_ > 0) || (delta > 0 && wheelRemainder_ < 0)) wheelRemainder_ = 0;
     int64_t travel = wheelRemainder_ + delta;
     int64_t clicks = travel / kPixelsPerClick;
     wheelRemainder_ = travel % kPixelsPerClick;
@@ -192,7 +253,8 @@ class XTest final : public Backend {
   Display* display_;
   int minKeycode_ = 0;
   int maxKeycode_ = -1;
-  // Pixels of wheel travel not yet turned into clicks: always under one click.
+  // Pixels of wheel travel not yet turned into clicks: always under one
+  // click, and dropped when the wheel turns the other way.
   int64_t wheelRemainder_ = 0;
 };
 
@@ -212,17 +274,25 @@ Attempt connectXTest() {
   XSetErrorHandler(ignoreError);
   XSetIOErrorHandler(connectionLost);
   gone = false;
-  Display* display = openQuietly();
+  std::string reason;
+  Display* display = openCapturing(reason);
   if (!display) {
-    attempt.text = "cannot open X display " + name +
-                   " (no such display, refused, or not authorised): check DISPLAY and XAUTHORITY";
+    // A server that answers and refuses gives its reason; silence means
+    // that nothing answered at all.
+    if (reason.empty())
+      attempt.text = "no X server answers at display " + name +
+                     ": check that DISPLAY names a running server (such as :0)";
+    else
+      attempt.text = "X display " + name + " refused the connection (" + reason +
+                     "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie";
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);
   int eventBase, errorBase, major, minor;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) || gone) {
     if (!gone) XCloseDisplay(display);
-    attempt.text = "X display " + name + " has no XTEST extension: start the server with it";
+    attempt.text = "X display " + name +
+                   " has no XTEST extension, which input-injector posts through: start the server with it";
     return attempt;
   }
   Screen* screen = DefaultScreenOfDisplay(display);

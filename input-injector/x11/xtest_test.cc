@@ -25,6 +25,17 @@ using xtest_testing::XServer;
 constexpr int kRight = XServer::kWidth - 1;
 constexpr int kBottom = XServer::kHeight - 1;
 
+// Waits until the pointer is at (x, y).
+bool pointerReaches(const Observer& observer, int x, int y) {
+  for (int i = 0; i < 600; ++i) {
+    int atX = -1, atY = -1;
+    observer.pointer(atX, atY);
+    if (atX == x && atY == y) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 class XTestSink : public ::testing::Test {
  protected:
   XServer server;
@@ -86,6 +97,58 @@ TEST_F(XTestSink, ButtonsPressWhereTheLineSays) {
   EXPECT_EQ(events, expected) << describe(events);
 }
 
+Seen motion(int x, int y, unsigned state = 0) { return {MotionNotify, 0, state, x, y}; }
+
+// A press or release where the pointer already is posts the button alone,
+// as a real mouse does; elsewhere, one motion and then the button.
+TEST_F(XTestSink, PressesAndReleasesMoveOnlyWhenThePointerIsElsewhere) {
+  struct Case {
+    const char* stream;
+    std::vector<Seen> events;
+  };
+  // Each case starts with the pointer at (10, 11).
+  const Case cases[] = {
+      {"D 0 10 11\nU 0 10 11", {press(1, 10, 11), release(1, 10, 11, Button1Mask)}},
+      {"M 10 11\nD 2 10 11\nU 2 10 11",
+       {motion(10, 11), press(3, 10, 11), release(3, 10, 11, Button3Mask)}},
+      {"D 0 20 21\nU 0 20 21", {motion(20, 21), press(1, 20, 21), release(1, 20, 21, Button1Mask)}},
+      {"D 0 10 11\nU 0 30 31",
+       {press(1, 10, 11), motion(30, 31, Button1Mask), release(1, 30, 31, Button1Mask)}},
+      {"D 0 10 11\nM 40 41\nU 0 40 41",
+       {press(1, 10, 11), motion(40, 41, Button1Mask), release(1, 40, 41, Button1Mask)}},
+      // Rounded, and NaN for the pointer's own coordinate, before comparing.
+      {"D 1 10.4 10.6\nU 1 nan nan", {press(2, 10, 11), release(2, 10, 11, Button2Mask)}},
+      {"D 0 nan 12\nU 0 10 nan",
+       {motion(10, 12), press(1, 10, 12), release(1, 10, 12, Button1Mask)}},
+  };
+  for (const Case& c : cases) {
+    observer.warpPointer(10, 11);
+    auto events = observer.run(c.stream, xtest_testing::Record::AlsoMotion);
+    EXPECT_EQ(events, c.events) << c.stream << "\n" << describe(events);
+  }
+}
+
+// The real mouse (here another client's warp) may move the pointer between
+// two lines: a press at the last position sent must still land there.
+TEST_F(XTestSink, APressFollowsThePointerMovedByOthers) {
+  auto recorded = observer.record(
+      PRODUCT_PATH,
+      [&](testing_process::Child& product) {
+        product.write("M 10 11\n");
+        ASSERT_TRUE(pointerReaches(observer, 10, 11));
+        observer.warpPointer(300, 301);
+        product.write("D 0 10 11\nU 0 10 11\n");
+      },
+      xtest_testing::Record::AlsoMotion);
+  EXPECT_EQ(recorded.outcome.status, 0);
+  EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
+  const std::vector<Seen> expected = {
+      motion(10, 11), motion(300, 301), motion(10, 11), press(1, 10, 11),
+      release(1, 10, 11, Button1Mask),
+  };
+  EXPECT_EQ(recorded.events, expected) << describe(recorded.events);
+}
+
 TEST_F(XTestSink, KeysReachTheirXKeys) {
   struct Case {
     int keycode;
@@ -143,14 +206,39 @@ std::vector<unsigned> wheelClicks(const std::vector<Seen>& events) {
 
 TEST_F(XTestSink, WheelClicksCarryTheRemainder) {
   // 25 = 2 up, 5 left; +5 = 1 up; -7 none, -7 left; -14 = 2 down, -1 left;
-  // +3 none, 2 left; +9 = 1 up, 1 left; 0 none.
+  // +3 turns back, so 3 left; +9 = 1 up, 2 left; 0 none.
   auto events = observer.run("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\n");
   EXPECT_EQ(wheelClicks(events), (std::vector<unsigned>{4, 4, 4, 5, 5, 4})) << describe(events);
 }
 
+// A turn the other way drops the carried remainder first, so that it never
+// swallows the reversal.
+TEST_F(XTestSink, AReversalOfTheWheelIsNeverSwallowed) {
+  struct Case {
+    const char* stream;
+    std::vector<unsigned> clicks;
+  };
+  const Case cases[] = {
+      // 2 left, dropped for -10: one down.
+      {"W 12\nW -10", {4, 5}},
+      // 9 dropped for -9; -9 - 9 is one down.
+      {"W 9\nW -9\nW -9", {5}},
+      // The same the other way.
+      {"W -9\nW 9\nW 9", {4}},
+      // -5 dropped for +5, which is under a click; the rest adds up.
+      {"W -5\nW 5\nW 5", {4}},
+      // A wheel of 0 turns neither way and keeps the remainder.
+      {"W 5\nW 0\nW 5", {4}},
+  };
+  for (const Case& c : cases) {
+    auto events = observer.run(c.stream);
+    EXPECT_EQ(wheelClicks(events), c.clicks) << c.stream << "\n" << describe(events);
+  }
+}
+
 TEST_F(XTestSink, HugeWheelDeltasAreBoundedAndTheStreamGoesOn) {
   // Each extreme posts at most 50000 clicks; only the part under a click
-  // carries: 7 + 3 is one more click up, -8 + 8 none.
+  // carries: 7 + 3 is one more click up; -8 is dropped for +8, none.
   auto events = observer.run("W 2147483647\nW 3\nW -2147483648\nW 8\nK 0 1\n");
   std::vector<unsigned> clicks = wheelClicks(events);
   std::vector<unsigned> expected(50001, 4);
@@ -186,17 +274,6 @@ TEST_F(XTestSink, KeysWithoutAnXKeyPostNothing) {
   EXPECT_EQ(events[0].detail, a);
   EXPECT_EQ(events[1].type, KeyRelease);
   EXPECT_EQ(events[1].detail, a);
-}
-
-// Waits until the pointer is at (x, y).
-bool pointerReaches(const Observer& observer, int x, int y) {
-  for (int i = 0; i < 600; ++i) {
-    int atX = -1, atY = -1;
-    observer.pointer(atX, atY);
-    if (atX == x && atY == y) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 // A host waits for a line's event before it sends the next line, with the
