@@ -1,14 +1,35 @@
-# Installing: the two executables, the manual page, and the Debian package.
+# Installing: the executables, the manual page, the keycode table, and the
+# Debian package.
 include(GNUInstallDirs)
 
-# The page carries the project version, so it is generated into the build tree.
+# The page carries the project version and the keycode table, so it is
+# generated into the build tree, again whenever the table changes.
 set(INJECTOR_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/input-injector.1)
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in ${INJECTOR_MAN_PAGE} @ONLY)
+set(INJECTOR_KEYCODES_TSV ${CMAKE_CURRENT_SOURCE_DIR}/input-injector/standin/keycodes.tsv)
+add_custom_command(
+  OUTPUT ${INJECTOR_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in
+          -DKEYCODES=${INJECTOR_KEYCODES_TSV} -DVERSION=${PROJECT_VERSION}
+          -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR} -DOUT=${INJECTOR_MAN_PAGE}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/man/man_page.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in ${INJECTOR_KEYCODES_TSV}
+          ${CMAKE_CURRENT_SOURCE_DIR}/man/man_page.cmake
+  COMMENT "Generating the manual page with the keycode table")
+add_custom_target(man_page ALL DEPENDS ${INJECTOR_MAN_PAGE})
 
 install(TARGETS input-injector input-injector-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# input-injector-trace is documented in the same page; its own name is a link to it.
+# Where the product would post; built where a platform has one.
+if(TARGET input-injector-check)
+  install(TARGETS input-injector-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# The other programs are documented in the same page; their names are links to it.
 install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-trace.1
+        ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-check.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The keycode table, for programs that name keys (macOS keycode, key, evdev
+# code), and the stream that releases every key and button.
+install(FILES ${INJECTOR_KEYCODES_TSV} ${CMAKE_CURRENT_SOURCE_DIR}/examples/release-all.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/input-injector)
 
 if(INJECTOR_TESTS)
   # The page must render without a single message from either formatter.
@@ -24,6 +45,13 @@ if(INJECTOR_TESTS)
     add_test(NAME man_page_mandoc_lint
              COMMAND ${MANDOC_EXECUTABLE} -T lint -W style ${INJECTOR_MAN_PAGE})
     set_tests_properties(man_page_mandoc_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+    # The page's KEYCODES table, rendered, against keycodes.tsv.
+    add_executable(man_page_tests ${CMAKE_CURRENT_SOURCE_DIR}/man/keycodes_test.cc)
+    target_compile_definitions(man_page_tests PRIVATE MANDOC="${MANDOC_EXECUTABLE}"
+      MAN_PAGE="${INJECTOR_MAN_PAGE}" KEYCODES_TSV="${INJECTOR_KEYCODES_TSV}")
+    target_link_libraries(man_page_tests PRIVATE GTest::gtest GTest::gtest_main)
+    add_dependencies(man_page_tests man_page)
+    gtest_discover_tests(man_page_tests)
   endif()
   if(GROFF_EXECUTABLE)
     add_test(NAME man_page_groff COMMAND ${GROFF_EXECUTABLE} -ww -man -z ${INJECTOR_MAN_PAGE})

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "process.h"
@@ -274,6 +275,77 @@ TEST_F(XTestSink, KeysWithoutAnXKeyPostNothing) {
   EXPECT_EQ(events[0].detail, a);
   EXPECT_EQ(events[1].type, KeyRelease);
   EXPECT_EQ(events[1].detail, a);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The macOS keycodes of the keycode table, in its order.
+std::vector<int> tableKeycodes() {
+  std::vector<int> keycodes;
+  std::istringstream table(readFile(KEYCODES_TSV));
+  for (std::string line; std::getline(table, line);)
+    if (!line.empty() && line[0] != '#') keycodes.push_back(std::stoi(line));
+  return keycodes;
+}
+
+// The modifier bit that the server's modifier map gives this key.
+unsigned modifierMask(Display* display, KeySym key) {
+  KeyCode code = XKeysymToKeycode(display, key);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  unsigned mask = 0;
+  for (int modifier = 0; modifier < 8; ++modifier)
+    for (int i = 0; i < map->max_keypermod; ++i)
+      if (code != 0 && map->modifiermap[modifier * map->max_keypermod + i] == code) mask |= 1u << modifier;
+  XFreeModifiermap(map);
+  return mask;
+}
+
+// A host that died holding keys and buttons: examples/release-all.txt lets
+// them all go, run as a stream of its own, and leaves the pointer where it
+// is. The toggles stay on: Caps Lock, and Num Lock, which is where Keypad
+// Clear is on a PC keyboard.
+TEST(XTestReleaseAll, ReleasesEveryHeldKeyAndButton) {
+  XServer server;
+  Observer observer(server.name());
+  const std::vector<int> keycodes = tableKeycodes();
+  ASSERT_GT(keycodes.size(), 100u);
+  std::string holdAll = "M 100 200\nD 0 100 200\nD 1 100 200\nD 2 100 200\n";
+  for (int keycode : keycodes) holdAll += "K " + std::to_string(keycode) + " 1\n";
+  observer.run(holdAll);
+
+  auto held = [&](unsigned& mask) {
+    Window root, child;
+    int x, y, winX, winY;
+    XQueryPointer(observer.display(), DefaultRootWindow(observer.display()), &root, &child, &x, &y,
+                  &winX, &winY, &mask);
+    char keys[32];
+    XQueryKeymap(observer.display(), keys);
+    std::vector<unsigned> down;
+    for (unsigned k = 0; k < 256; ++k)
+      if (keys[k / 8] & (1 << (k % 8))) down.push_back(k);
+    return down;
+  };
+  unsigned mask = 0;
+  // Every key with an X counterpart (all but a few) is down, with the buttons.
+  ASSERT_GT(held(mask).size(), keycodes.size() - 5);
+  ASSERT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask), unsigned{Button1Mask | Button2Mask | Button3Mask});
+
+  auto events = observer.run(readFile(EXAMPLES_DIR "/release-all.txt"), xtest_testing::Record::AlsoMotion);
+  EXPECT_EQ(held(mask), std::vector<unsigned>{}) << describe(events);
+  EXPECT_EQ(mask, LockMask | modifierMask(observer.display(), XK_Num_Lock));
+  int x = -1, y = -1;
+  observer.pointer(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 200);
+  for (const Seen& e : events) {
+    EXPECT_NE(e.type, MotionNotify) << describe(events);
+    EXPECT_TRUE(e.type == KeyRelease || e.type == ButtonRelease) << describe(events);
+  }
 }
 
 // A host waits for a line's event before it sends the next line, with the

@@ -1,0 +1,25 @@
+# Writes the manual page from input-injector.1.in: the version, the data
+# directory, and the KEYCODES table made from keycodes.tsv, so that the page
+# and the program's table never disagree.
+# Run as: cmake -DIN=input-injector.1.in -DKEYCODES=keycodes.tsv -DVERSION=0.1.0
+#               -DDATADIR=/usr/share -DOUT=input-injector.1 -P man_page.cmake
+file(READ "${KEYCODES}" text)
+# Key names hold ';', '\' and brackets, so the table stays one string and
+# never passes through a CMake list.
+string(REGEX REPLACE "#[^\n]*\n" "" text "${text}")
+# roff escapes; the backslash first, since the others add backslashes.
+string(REPLACE "\\" "\\e" text "${text}")
+string(REPLACE "-" "\\-" text "${text}")
+string(REPLACE "'" "\\(aq" text "${text}")
+string(REPLACE "`" "\\(ga" text "${text}")
+string(REPLACE "§" "\\(sc" text "${text}")
+# One line a key: the macOS keycode, a tab, the key's name.
+string(REGEX REPLACE "([0-9]+)\t([^\t\n]+)\t[0-9]+\n" "\\1\t\\2\n" text "${text}")
+string(REGEX MATCH "[^\t\n -~]|\t[^\t\n]*\t|(^|\n)[^0-9\n]" stray "${text}")
+if(stray)
+  message(FATAL_ERROR "${KEYCODES}: a line is not 'keycode<TAB>name<TAB>evdev code' in ASCII or §")
+endif()
+string(REGEX REPLACE "\n$" "" INJECTOR_KEYCODES "${text}")
+set(PROJECT_VERSION "${VERSION}")
+set(INJECTOR_DATADIR "${DATADIR}")
+configure_file("${IN}" "${OUT}" @ONLY)
