@@ -1,8 +1,8 @@
-# Writes the manual page from input-injector.1.in: the version, the data
-# directory, and the KEYCODES table made from keycodes.tsv, so that the page
-# and the program's table never disagree.
+# Writes the manual page from input-injector.1.in: the version, and the
+# KEYCODES table made from keycodes.tsv, so that the page and the program's
+# table never disagree.
 # Run as: cmake -DIN=input-injector.1.in -DKEYCODES=keycodes.tsv -DVERSION=0.1.0
-#               -DDATADIR=/usr/share -DOUT=input-injector.1 -P man_page.cmake
+#               -DOUT=input-injector.1 -P man_page.cmake
 file(READ "${KEYCODES}" text)
 # Key names hold ';', '\' and brackets, so the table stays one string and
 # never passes through a CMake list.
@@ -21,5 +21,4 @@ if(stray)
 endif()
 string(REGEX REPLACE "\n$" "" INJECTOR_KEYCODES "${text}")
 set(PROJECT_VERSION "${VERSION}")
-set(INJECTOR_DATADIR "${DATADIR}")
 configure_file("${IN}" "${OUT}" @ONLY)
