@@ -182,16 +182,14 @@ class XTest final : public Backend {
   }
 
  private:
-  // Where the pointer is now, on the screen it is on. One round trip: the
-  // server answers after it has handled everything sent before.
-  // False when the pointer is on another screen, whose position this does
-  // not give.
-  bool queryPointer(int& x, int& y) {
+  // Where the pointer is now on the root window of its screen, in one
+  // round trip: the server answers after it has handled everything sent
+  // before.
+  void queryPointer(int& x, int& y) {
     Window root, child;
     int winX, winY;
     unsigned mask;
-    return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY,
-                         &mask);
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY, &mask);
   }
 
   void moveTo(CGPoint at) {
@@ -215,11 +213,11 @@ class XTest final : public Backend {
   void click(const CGEvent& event, bool press) {
     int currentX = 0;
     int currentY = 0;
-    bool here = queryPointer(currentX, currentY);
+    queryPointer(currentX, currentY);
     if (gone) return;
     int x = toX(event.location.x, currentX);
     int y = toX(event.location.y, currentY);
-    if (!here || x != currentX || y != currentY) XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    if (x != currentX || y != currentY) XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     unsigned button = xButton(event.button);
     if (button == 0 || gone) return;
     XTestFakeButtonEvent(display_, button, press, CurrentTime);
