@@ -73,7 +73,8 @@ remote-control servers, test harnesses and assistive tools start it once
 and stream lines to it.
 .
 input-injector-trace is the same program, but it prints every event
-instead of posting it.")
+instead of posting it. input-injector-check says where the events would
+go, and posts nothing.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
