@@ -1,19 +1,18 @@
 #include "command_stream.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <locale.h>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform.h"
+#include "process.h"
 #include "test_support.h"
 
 namespace injector {
@@ -127,7 +126,6 @@ TEST(ParseReal, StrtodFormsThatFillTheWord) {
 // Plain decimals take a shortcut around strtod; it must give the very bits
 // strtod gives.
 TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
-  locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   std::mt19937_64 random(12345);
   const char alphabet[] = "0123456789.";
   for (int i = 0; i < 200000; ++i) {
@@ -136,7 +134,7 @@ TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
     std::size_t length = 1 + random() % 18;
     for (std::size_t j = 0; j < length; ++j) word += alphabet[random() % (i % 2 ? 10 : 11)];
     char* end = nullptr;
-    double expected = strtod_l(word.c_str(), &end, posix);
+    double expected = platform::strtodC(word.c_str(), &end);
     auto got = parseReal(word);
     if (end != word.c_str() + word.size()) {
       EXPECT_FALSE(got) << word;
@@ -145,7 +143,6 @@ TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
       EXPECT_EQ(std::memcmp(&*got, &expected, sizeof expected), 0) << word;
     }
   }
-  freelocale(posix);
 }
 
 class DispatchTest : public InjectorTest {};
@@ -186,13 +183,7 @@ TEST_F(DispatchTest, ExtraWordsAreIgnored) {
                       }));
 }
 
-// A file descriptor holding exactly these bytes.
-int bytesFd(const std::string& bytes) {
-  int fd = memfd_create("input", 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
+using testing_process::bytesFd;
 
 std::vector<std::string> readLines(const std::string& bytes) {
   int fd = bytesFd(bytes);
@@ -224,7 +215,7 @@ TEST(LineReader, LinesLongerThanAnyBuffer) {
 // A non-blocking descriptor that has nothing yet is not the end of input.
 TEST(LineReader, WaitsOnANonBlockingDescriptor) {
   int ends[2];
-  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  testing_process::makePipe(ends, true);
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(write(ends[1], "M 1 2\n", 6), 6);
