@@ -1,10 +1,13 @@
 #include "command_stream.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <string>
@@ -230,6 +233,35 @@ TEST(LineReader, WaitsOnANonBlockingDescriptor) {
   writer.join();
   close(ends[0]);
   EXPECT_EQ(lines, (std::vector<std::string>{"M 1 2", "last"}));
+}
+
+// A terminal is where Darwin's poll() fails: the wait must block there too,
+// not return at once and spin until the line comes.
+TEST(LineReader, WaitsOnANonBlockingTerminalWithoutSpinning) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(terminal, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(write(master, "M 1 2\n", 6), 6);
+  });
+  std::clock_t cpuBefore = std::clock();
+  LineReader reader(terminal);
+  std::string_view line;
+  ASSERT_TRUE(reader.next(line));
+  double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  EXPECT_EQ(line, "M 1 2");
+  EXPECT_LT(cpuSeconds, 0.25) << "the wait for the line burnt the processor";
+  writer.join();
+  close(terminal);
+  close(master);
 }
 
 TEST(LineReader, ReadErrorEndsTheInput) {
