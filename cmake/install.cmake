@@ -6,9 +6,6 @@ set(INJECTOR_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/input-injector.1)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in ${INJECTOR_MAN_PAGE} @ONLY)
 
 install(TARGETS input-injector input-injector-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(APPLE)
-  install(TARGETS input-injector-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 # input-injector-trace is documented in the same page; its own name is a link to it.
 install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-trace.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
