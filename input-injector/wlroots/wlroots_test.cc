@@ -234,10 +234,10 @@ TEST_F(WlrootsSink, TheEndOfALongStreamArrives) {
     product->write(stream);
     outcome = product->finish();
   });
-  Lines seen = observer.until("motion 321 654", 60000);
+  Lines seen = observer.until("motion 321 654", 30000);
   ending.join();
   product.reset();
-  ASSERT_FALSE(seen.empty()) << sway.log() << "\n" << outcome->status << outcome->err;
+  ASSERT_FALSE(seen.empty()) << "the last events never arrived";
   EXPECT_EQ(only(seen, {"key "}), (Lines{"key 30 1 a", "key 30 0 a"}));
   EXPECT_EQ(outcome->status, 0);
   EXPECT_EQ(outcome->out + outcome->err, "");
