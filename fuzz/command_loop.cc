@@ -6,9 +6,10 @@
 // Input: byte 0 sets the run (bit 0: the source is null; bit 1: some event
 // creations fail; the rest seeds where reads are cut, which creations fail
 // and how the clock moves between lines); the other bytes are the stream.
-#include <sys/mman.h>
-#include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstddef>
@@ -17,11 +18,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "clock_fake.h"
 #include "command_stream.h"
 #include "key.h"
 #include "pointer.h"
+#include "process.h"
 #include "recorder.h"
 #include "reference.h"
 #include "trace.h"
@@ -142,30 +146,51 @@ void checkSame(const CGEvent& got, const CGEvent& want) {
   for (int i = 0; i < 3; ++i) FUZZ_CHECK(got.wheel[i] == want.wheel[i]);
 }
 
-// A descriptor that yields the stream in reads of the given sizes. Each
-// piece is one packet of a sequenced-packet socket, so each read returns at
-// most one piece; long streams come whole from a memory file instead.
-int streamFd(std::string_view stream, Random& random) {
-  if (stream.size() > 16 * 1024) {
-    int fd = memfd_create("stream", 0);
-    FUZZ_CHECK(write(fd, stream.data(), stream.size()) == static_cast<ssize_t>(stream.size()));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
+// A descriptor that yields the stream in reads of the sizes chosen here. A
+// writer thread puts each piece into a pipe only once the pipe is empty
+// again, so each read returns at most one piece (a piece this short is
+// written whole); long streams come whole from a temporary file instead.
+class PiecewiseStream {
+ public:
+  PiecewiseStream(std::string_view stream, Random& random) {
+    if (stream.size() > 16 * 1024) {
+      fd_ = testing_process::bytesFd(stream);
+      return;
+    }
+    // A few dozen pieces: enough to cut lines and UTF-8 sequences anywhere.
+    std::vector<std::string_view> pieces;
+    while (!stream.empty()) {
+      std::size_t length =
+          pieces.size() + 1 >= 32 ? stream.size() : 1 + random.next() % (random.next() % 2 ? 8 : 200);
+      length = std::min(length, stream.size());
+      pieces.push_back(stream.substr(0, length));
+      stream.remove_prefix(length);
+    }
+    int ends[2];
+    testing_process::makePipe(ends);
+    fd_ = ends[0];
+    writer_ = std::thread([pieces, readEnd = ends[0], writeEnd = ends[1]] {
+      for (std::string_view piece : pieces) {
+        int unread = 0;
+        while (ioctl(readEnd, FIONREAD, &unread) == 0 && unread > 0) std::this_thread::yield();
+        FUZZ_CHECK(write(writeEnd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size()));
+      }
+      close(writeEnd);
+    });
   }
-  int pair[2];
-  FUZZ_CHECK(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) == 0);
-  // A few dozen pieces: enough to cut lines and UTF-8 sequences anywhere,
-  // few enough to fit the socket's buffer without a reader.
-  std::size_t pieces = 0;
-  while (!stream.empty()) {
-    std::size_t length = ++pieces >= 32 ? stream.size() : 1 + random.next() % (random.next() % 2 ? 8 : 200);
-    length = std::min(length, stream.size());
-    FUZZ_CHECK(write(pair[1], stream.data(), length) == static_cast<ssize_t>(length));
-    stream.remove_prefix(length);
+  ~PiecewiseStream() {
+    if (writer_.joinable()) writer_.join();
+    close(fd_);
   }
-  close(pair[1]);
-  return pair[0];
-}
+  PiecewiseStream(const PiecewiseStream&) = delete;
+  PiecewiseStream& operator=(const PiecewiseStream&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::thread writer_;
+};
 
 }  // namespace
 
@@ -182,8 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK((injector::src != nullptr) == recorder.openSource);
 
   std::vector<std::string_view> expectedLines = reference::lines(stream);
-  int fd = streamFd(stream, random);
-  injector::LineReader reader(fd);
+  PiecewiseStream input(stream, random);
+  injector::LineReader reader(input.fd());
   Model model;
   std::size_t index = 0;
   std::string_view line;
@@ -227,6 +252,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(injector::clickCount == model.clickCount);
   }
   FUZZ_CHECK(index == expectedLines.size());
-  close(fd);
   return 0;
 }

@@ -1,9 +1,10 @@
 #include "reference.h"
 
-#include <locale.h>
 #include <utf8proc.h>
 
 #include <string>
+
+#include "platform.h"
 
 namespace reference {
 
@@ -122,10 +123,9 @@ std::optional<int64_t> integer(std::string_view word, int bits) {
 std::optional<double> real(std::string_view word) {
   if (word.empty() || std::string_view("\t\n\v\f\r ").find(word[0]) != std::string_view::npos)
     return std::nullopt;
-  static locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   std::string text(word);
   char* end = nullptr;
-  double value = strtod_l(text.c_str(), &end, posix);
+  double value = platform::strtodC(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return std::nullopt;
   return value;
 }

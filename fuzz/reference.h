@@ -36,7 +36,7 @@ std::vector<std::string_view> words(std::string_view line);
 // signed integer of this many bits (32 or 64).
 std::optional<int64_t> integer(std::string_view word, int bits);
 
-// strtod_l under the POSIX locale, when it reads the whole word and the word
+// strtod under the "C" locale, when it reads the whole word and the word
 // does not start with white space.
 std::optional<double> real(std::string_view word);
 

@@ -1,15 +1,13 @@
 #include "command_stream.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <locale.h>
-#include <poll.h>
 #include <unistd.h>
 #include <utf8proc.h>
 
 #include "event_services.h"
 #include "key.h"
+#include "platform.h"
 #include "pointer.h"
 #include "wheel.h"
 
@@ -105,11 +103,6 @@ constexpr Command kCommands[] = {
     {'W', 2, wheelCommand}, {'K', 3, keyCommand},
 };
 
-locale_t posixLocale() {
-  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Plain decimals of at most 15 digits convert exactly without strtod: the
@@ -204,7 +197,7 @@ std::optional<double> parseReal(std::string_view word) {
   std::memcpy(text, word.data(), word.size());
   text[word.size()] = '\0';
   char* end = nullptr;
-  double value = strtod_l(text, &end, posixLocale());
+  double value = platform::strtodC(text, &end);
   if (end != text + word.size()) return std::nullopt;
   return value;
 }
@@ -267,8 +260,7 @@ bool LineReader::fill() {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A host may hand over a non-blocking descriptor; waiting here keeps
       // the read blocking, as a command stream's reads are.
-      pollfd readable{fd_, POLLIN, 0};
-      poll(&readable, 1, -1);
+      platform::waitReadable(fd_);
       continue;
     }
     ended_ = true;

@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
-#include <locale.h>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform.h"
+#include "process.h"
 #include "test_support.h"
 
 namespace injector {
@@ -127,7 +129,6 @@ TEST(ParseReal, StrtodFormsThatFillTheWord) {
 // Plain decimals take a shortcut around strtod; it must give the very bits
 // strtod gives.
 TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
-  locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   std::mt19937_64 random(12345);
   const char alphabet[] = "0123456789.";
   for (int i = 0; i < 200000; ++i) {
@@ -136,7 +137,7 @@ TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
     std::size_t length = 1 + random() % 18;
     for (std::size_t j = 0; j < length; ++j) word += alphabet[random() % (i % 2 ? 10 : 11)];
     char* end = nullptr;
-    double expected = strtod_l(word.c_str(), &end, posix);
+    double expected = platform::strtodC(word.c_str(), &end);
     auto got = parseReal(word);
     if (end != word.c_str() + word.size()) {
       EXPECT_FALSE(got) << word;
@@ -145,7 +146,6 @@ TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
       EXPECT_EQ(std::memcmp(&*got, &expected, sizeof expected), 0) << word;
     }
   }
-  freelocale(posix);
 }
 
 class DispatchTest : public InjectorTest {};
@@ -186,13 +186,7 @@ TEST_F(DispatchTest, ExtraWordsAreIgnored) {
                       }));
 }
 
-// A file descriptor holding exactly these bytes.
-int bytesFd(const std::string& bytes) {
-  int fd = memfd_create("input", 0);
-  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
+using testing_process::bytesFd;
 
 std::vector<std::string> readLines(const std::string& bytes) {
   int fd = bytesFd(bytes);
@@ -224,7 +218,7 @@ TEST(LineReader, LinesLongerThanAnyBuffer) {
 // A non-blocking descriptor that has nothing yet is not the end of input.
 TEST(LineReader, WaitsOnANonBlockingDescriptor) {
   int ends[2];
-  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  testing_process::makePipe(ends, true);
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(write(ends[1], "M 1 2\n", 6), 6);
@@ -239,6 +233,35 @@ TEST(LineReader, WaitsOnANonBlockingDescriptor) {
   writer.join();
   close(ends[0]);
   EXPECT_EQ(lines, (std::vector<std::string>{"M 1 2", "last"}));
+}
+
+// A terminal is where Darwin's poll() fails: the wait must block there too,
+// not return at once and spin until the line comes.
+TEST(LineReader, WaitsOnANonBlockingTerminalWithoutSpinning) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(terminal, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(write(master, "M 1 2\n", 6), 6);
+  });
+  std::clock_t cpuBefore = std::clock();
+  LineReader reader(terminal);
+  std::string_view line;
+  ASSERT_TRUE(reader.next(line));
+  double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  EXPECT_EQ(line, "M 1 2");
+  EXPECT_LT(cpuSeconds, 0.25) << "the wait for the line burnt the processor";
+  writer.join();
+  close(terminal);
+  close(master);
 }
 
 TEST(LineReader, ReadErrorEndsTheInput) {

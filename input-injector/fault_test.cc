@@ -88,7 +88,7 @@ struct Pipe {
   int read = -1, write = -1;
   Pipe() {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) abort();
+    testing_process::makePipe(fds);
     read = fds[0];
     write = fds[1];
   }
@@ -225,7 +225,7 @@ long peakMemoryKiB(const char* path, long long bytes) {
   Ended ended = waitFor(pid);
   waitpid(writer, nullptr, 0);
   EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << path;
-  return ended.usage.ru_maxrss;
+  return testing_process::peakKiB(ended.usage);
 }
 
 // Memory does not grow with the length of the stream: a gigabyte peaks no

@@ -7,10 +7,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace testing_process {
+
+void makePipe(int fds[2], bool nonBlocking) {
+  if (pipe(fds) != 0) abort();
+  for (int i = 0; i < 2; ++i) {
+    if (fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) abort();
+    if (nonBlocking && fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK) != 0) abort();
+  }
+}
+
+int bytesFd(std::string_view bytes) {
+  // tmpfile's file has no name left to clean up; the duplicate keeps it
+  // open after the stream is closed.
+  std::FILE* file = std::tmpfile();
+  if (!file) abort();
+  int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  std::fclose(file);
+  if (fd < 0) abort();
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    ssize_t wrote = ::write(fd, rest.data(), rest.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) abort();
+    rest.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) abort();
+  return fd;
+}
+
+long peakKiB(const rusage& usage) {
+#if defined(__APPLE__)
+  return usage.ru_maxrss / 1024;
+#else
+  return usage.ru_maxrss;
+#endif
+}
 
 namespace {
 
@@ -24,7 +60,9 @@ void closeFd(int& fd) {
 Child::Child(const std::string& path, const std::vector<std::string>& env) {
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) abort();
+  makePipe(in);
+  makePipe(out);
+  makePipe(err);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], 0);

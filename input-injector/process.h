@@ -1,13 +1,29 @@
-// Runs an executable under test with pipes on its standard streams.
+// Runs an executable under test with pipes on its standard streams, and
+// makes the descriptors tests read from, in forms that Linux and macOS both
+// have (no pipe2, no memfd_create).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_process {
+
+// A pipe whose ends close on exec; nonBlocking also makes both ends
+// non-blocking. Aborts when the system has no descriptors left.
+void makePipe(int fds[2], bool nonBlocking = false);
+
+// A descriptor open at the start of an unnamed temporary file that holds
+// exactly these bytes.
+int bytesFd(std::string_view bytes);
+
+// Peak resident memory in KiB, from the usage wait4 gives: Linux counts
+// ru_maxrss in KiB, Darwin in bytes.
+long peakKiB(const rusage& usage);
 
 struct Outcome {
   int status = -1;  // exit status, or -1 if the child did not exit normally

@@ -1,0 +1,18 @@
+// The few calls whose implementation differs between the platforms the
+// program builds on. Each platform has one sibling file behind this header
+// (platform_posix.cc for Linux and macOS), chosen in CMake; the rest of the
+// program calls only these.
+#pragma once
+
+namespace platform {
+
+// strtod in the "C" locale, whatever locale the process runs in: reads a
+// number from the start of the terminated text and sets *end just past it.
+double strtodC(const char* text, char** end);
+
+// Blocks until fd has bytes to read, has ended, or has failed; called after
+// a read found nothing on a non-blocking descriptor. May return early (a
+// signal); the caller then simply reads again.
+void waitReadable(int fd);
+
+}  // namespace platform
