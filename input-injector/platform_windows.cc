@@ -1,0 +1,24 @@
+// Windows (mingw-w64 and MSVC's C runtime alike).
+#include "platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+// The program never leaves the "C" locale, so plain strtod is the C
+// locale's. _strtod_l, the runtime's locale-taking form, rejects "nan" and
+// "inf", which strtod reads.
+double strtodC(const char* text, char** end) { return std::strtod(text, end); }
+
+// Windows descriptors never would-block: a read on a pipe or console waits.
+// There is no poll() to wait with either.
+void waitReadable(int) {}
+
+// In text mode the runtime drops every carriage return and ends the input
+// at a ^Z byte; the stream's bytes must arrive as they were written.
+void binaryInput(int fd) { _setmode(fd, _O_BINARY); }
+
+}  // namespace platform
