@@ -27,3 +27,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # ctest (and GoogleTest's discovery) run the Windows executables through
 # this: Wine in a private prefix, with a private X server where needed.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/windows-run)
+# GoogleTest's cases are listed when ctest runs, not when they are built, so
+# building needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

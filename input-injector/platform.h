@@ -15,8 +15,8 @@ double strtodC(const char* text, char** end);
 // signal); the caller then simply reads again.
 void waitReadable(int fd);
 
-// Makes fd deliver its bytes unchanged, where the C runtime would otherwise
+// Makes fd carry its bytes unchanged, where the C runtime would otherwise
 // translate line endings (Windows' text mode); nothing elsewhere.
-void binaryInput(int fd);
+void binaryMode(int fd);
 
 }  // namespace platform

@@ -35,6 +35,6 @@ void waitReadable(int fd) {
   poll(&readable, 1, -1);
 }
 
-void binaryInput(int) {}
+void binaryMode(int) {}
 
 }  // namespace platform

@@ -18,7 +18,8 @@ double strtodC(const char* text, char** end) { return std::strtod(text, end); }
 void waitReadable(int) {}
 
 // In text mode the runtime drops every carriage return and ends the input
-// at a ^Z byte; the stream's bytes must arrive as they were written.
-void binaryInput(int fd) { _setmode(fd, _O_BINARY); }
+// at a ^Z byte, and writes a carriage return before every line feed: the
+// stream's bytes must arrive as written, the trace as on every platform.
+void binaryMode(int fd) { _setmode(fd, _O_BINARY); }
 
 }  // namespace platform
