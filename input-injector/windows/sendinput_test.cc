@@ -3,6 +3,7 @@
 // hooks' (Wine may merge a window's intermediate move messages, the hooks
 // see every event); double clicks and characters are the window's.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -155,6 +156,40 @@ TEST(SendInput, ALongStreamArrivesToItsEnd) {
   EXPECT_EQ(buttons, (Lines{"mouse leftdown 321 123", "mouse leftup 321 123"}));
   // Every move, and the press's own move to its point.
   EXPECT_EQ(only(seen, {"mouse move"}).size(), 3001u) << "moves lost";
+}
+
+// Run on a desktop of two monitors (tools/windows-run --two-monitors): the
+// primary one, 1280x1024 at the origin, and a 1920x1200 one to its left.
+TEST(TwoMonitors, PositionsOnEitherMonitorAndInTheGaps) {
+  ASSERT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+  ASSERT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -1920);
+  ASSERT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 3200);
+  ASSERT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1200);
+  struct Case {
+    const char* stream;
+    Lines seen;
+  };
+  const Case cases[] = {
+      {"M -1920 0", {"mouse move -1920 0"}},        // the desktop's far left
+      {"M -1 1199", {"mouse move -1 1199"}},        // the left one's bottom right
+      {"M 0 0", {"mouse move 0 0"}},
+      {"M 1279 1023", {"mouse move 1279 1023"}},
+      {"M 500 1100", {"mouse move 500 1023"}},      // below the primary: its edge
+      {"M -5000 -5000", {"mouse move -1920 0"}},
+      {"M 5000 1150", {"mouse move 1279 1023"}},
+      {"M nan 1150", {"mouse move 500 1023"}},      // from 500,500: the primary's
+      {"D 0 -100 600\nU 0 -100 600", {"mouse move -100 600", "mouse leftdown -100 600",
+                                      "mouse leftup -100 600"}},
+  };
+  std::string stream;
+  Lines expected;
+  for (const Case& c : cases) {
+    stream += "M 500 500\n" + std::string(c.stream) + "\n";
+    expected.push_back("mouse move 500 500");
+    expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+  }
+  Lines seen = only(record({stream}), {"mouse"});
+  EXPECT_EQ(seen, expected) << joined(seen);
 }
 
 }  // namespace
