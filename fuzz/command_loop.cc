@@ -6,7 +6,6 @@
 // Input: byte 0 sets the run (bit 0: the source is null; bit 1: some event
 // creations fail; the rest seeds where reads are cut, which creations fail
 // and how the clock moves between lines); the other bytes are the stream.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "clock_fake.h"
@@ -146,10 +144,11 @@ void checkSame(const CGEvent& got, const CGEvent& want) {
   for (int i = 0; i < 3; ++i) FUZZ_CHECK(got.wheel[i] == want.wheel[i]);
 }
 
-// A descriptor that yields the stream in reads of the sizes chosen here. A
-// writer thread puts each piece into a pipe only once the pipe is empty
-// again, so each read returns at most one piece (a piece this short is
-// written whole); long streams come whole from a temporary file instead.
+// A descriptor that yields the stream in reads of the sizes chosen here.
+// The program flushes before every read that may block; at each flush the
+// next piece goes into an empty pipe, so each read returns exactly one
+// piece, and after the last the pipe is closed. Long streams come whole
+// from a temporary file instead.
 class PiecewiseStream {
  public:
   PiecewiseStream(std::string_view stream, Random& random) {
@@ -158,28 +157,23 @@ class PiecewiseStream {
       return;
     }
     // A few dozen pieces: enough to cut lines and UTF-8 sequences anywhere.
-    std::vector<std::string_view> pieces;
+    // The last, the rest, still fits an empty pipe on either system.
     while (!stream.empty()) {
       std::size_t length =
-          pieces.size() + 1 >= 32 ? stream.size() : 1 + random.next() % (random.next() % 2 ? 8 : 200);
+          pieces_.size() + 1 >= 32 ? stream.size() : 1 + random.next() % (random.next() % 2 ? 8 : 200);
       length = std::min(length, stream.size());
-      pieces.push_back(stream.substr(0, length));
+      pieces_.push_back(stream.substr(0, length));
       stream.remove_prefix(length);
     }
     int ends[2];
     testing_process::makePipe(ends);
     fd_ = ends[0];
-    writer_ = std::thread([pieces, readEnd = ends[0], writeEnd = ends[1]] {
-      for (std::string_view piece : pieces) {
-        int unread = 0;
-        while (ioctl(readEnd, FIONREAD, &unread) == 0 && unread > 0) std::this_thread::yield();
-        FUZZ_CHECK(write(writeEnd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size()));
-      }
-      close(writeEnd);
-    });
+    writeEnd_ = ends[1];
+    sink::recorder.onFlush = [this] { feed(); };
   }
   ~PiecewiseStream() {
-    if (writer_.joinable()) writer_.join();
+    sink::recorder.onFlush = nullptr;
+    if (writeEnd_ >= 0) close(writeEnd_);
     close(fd_);
   }
   PiecewiseStream(const PiecewiseStream&) = delete;
@@ -188,8 +182,21 @@ class PiecewiseStream {
   int fd() const { return fd_; }
 
  private:
+  void feed() {
+    if (writeEnd_ < 0) return;
+    if (next_ == pieces_.size()) {
+      close(writeEnd_);
+      writeEnd_ = -1;
+      return;
+    }
+    std::string_view piece = pieces_[next_++];
+    FUZZ_CHECK(write(writeEnd_, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size()));
+  }
+
   int fd_ = -1;
-  std::thread writer_;
+  int writeEnd_ = -1;
+  std::vector<std::string_view> pieces_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace

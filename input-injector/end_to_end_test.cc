@@ -29,12 +29,25 @@ std::string mixedStream() {
          "\r\nM 1 2\r\n\u212a 56 1\nD q 1 1\n" + std::string(100000, ' ') + "\nM 7 8";
 }
 
+// The product is given input only where it posts nowhere: on Linux without
+// a display. On macOS it would post into this desktop (or, without the
+// Accessibility permission, nowhere, and so test nothing).
+constexpr bool kProductTakesInput = RUN_PRODUCT_ON_INPUT;
+constexpr const char* kProductHeldBack =
+    "input-injector would post these events into this Mac's desktop; configure with "
+    "-DINJECTOR_TESTS_POST_EVENTS=ON to run it";
+
 // Without a display: on a desktop the stream would really click and type.
 TEST(Product, SilentWithExitZero) {
+  if (!kProductTakesInput) GTEST_SKIP() << kProductHeldBack;
   auto outcome = run(PRODUCT_PATH, mixedStream(), {"DISPLAY"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
+}
+
+// No input, no event: safe to run on every desktop.
+TEST(Product, SilentWithExitZeroOnEmptyInput) {
   auto empty = run(PRODUCT_PATH, "", {"DISPLAY"});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out + empty.err, "");

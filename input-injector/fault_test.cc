@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,19 @@ void writeAll(int fd, std::string_view bytes) {
 
 const char* const kExecutables[] = {PRODUCT_PATH, TRACE_PATH};
 
+// The product is given input only where it posts nowhere: on Linux without
+// a display. On macOS, unless the build asks for it, the tests that feed
+// it lines run the trace build alone.
+constexpr bool kProductTakesInput = RUN_PRODUCT_ON_INPUT;
+
+std::vector<const char*> executablesGivenInput() {
+  if (kProductTakesInput) return {PRODUCT_PATH, TRACE_PATH};
+  std::printf("input-injector held back: it would post into this Mac's desktop "
+              "(configure with -DINJECTOR_TESTS_POST_EVENTS=ON to run it)\n");
+  return {TRACE_PATH};
+}
+
+// No line ever arrives, so even the macOS product posts nothing here.
 TEST(Faults, UnusableStandardInputEndsAtOnceAndSilently) {
   for (const char* path : kExecutables) {
     for (const char* kind : {"closed", "directory", "/dev/null"}) {
@@ -231,7 +245,7 @@ long peakMemoryKiB(const char* path, long long bytes) {
 // Memory does not grow with the length of the stream: a gigabyte peaks no
 // higher than a megabyte does, give or take a few pages of allocator slack.
 TEST(Faults, GigabyteStreamKeepsMemoryFlat) {
-  for (const char* path : kExecutables) {
+  for (const char* path : executablesGivenInput()) {
     long small = peakMemoryKiB(path, 1LL << 20);
     long large = peakMemoryKiB(path, 1LL << 30);
     RecordProperty(std::string(path).substr(std::string(path).rfind('/') + 1) + "_peak_kib",

@@ -116,14 +116,14 @@ TEST_F(PointerTest, ButtonMapping) {
     CGMouseButton platform;
   };
   const Case cases[] = {
-      {"0", "leftMouseDown", "leftMouseUp", 0},
-      {"1", "otherMouseDown", "otherMouseUp", 2},
-      {"2", "rightMouseDown", "rightMouseUp", 1},
-      {"+2", "rightMouseDown", "rightMouseUp", 1},
-      {"0002", "rightMouseDown", "rightMouseUp", 1},
-      {"3", "leftMouseDown", "leftMouseUp", 0},
-      {"-1", "leftMouseDown", "leftMouseUp", 0},
-      {"-9223372036854775808", "leftMouseDown", "leftMouseUp", 0},
+      {"0", "leftMouseDown", "leftMouseUp", kCGMouseButtonLeft},
+      {"1", "otherMouseDown", "otherMouseUp", kCGMouseButtonCenter},
+      {"2", "rightMouseDown", "rightMouseUp", kCGMouseButtonRight},
+      {"+2", "rightMouseDown", "rightMouseUp", kCGMouseButtonRight},
+      {"0002", "rightMouseDown", "rightMouseUp", kCGMouseButtonRight},
+      {"3", "leftMouseDown", "leftMouseUp", kCGMouseButtonLeft},
+      {"-1", "leftMouseDown", "leftMouseUp", kCGMouseButtonLeft},
+      {"-9223372036854775808", "leftMouseDown", "leftMouseUp", kCGMouseButtonLeft},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -1,25 +1,47 @@
 #include "cg.h"
 
+#include <type_traits>
+
 #include "event_services.h"
 #include "sink.h"
 
+// The shape of the platform's types, which the program's code must compile
+// against: enumerations of fixed width that no plain integer converts to.
+template <class Enum, class Underlying>
+constexpr bool kPlatformEnum = std::is_enum_v<Enum> &&
+                               std::is_same_v<std::underlying_type_t<Enum>, Underlying> &&
+                               !std::is_convertible_v<Underlying, Enum>;
+static_assert(kPlatformEnum<CGEventType, uint32_t>);
+static_assert(kPlatformEnum<CGMouseButton, uint32_t>);
+static_assert(kPlatformEnum<CGEventField, uint32_t>);
+static_assert(kPlatformEnum<CGEventTapLocation, uint32_t>);
+static_assert(kPlatformEnum<CGEventSourceStateID, int32_t>);
+static_assert(kPlatformEnum<CGScrollEventUnit, uint32_t>);
+static_assert(std::is_same_v<CGEventFlags, uint64_t>);
+
+// The objects behind the program's opaque pointers. The source carries
+// nothing: it only has to be there or not (a null source is passed on like
+// any other).
+struct StandInEventSource {};
+struct StandInEvent : CGEvent {};
+
 namespace {
 
-CGEventSource theSource;
+StandInEventSource theSource;
 
 // The program releases each event before it creates the next, so one
 // reusable object serves nearly every event; only an event created while
 // that one is still out comes from the heap.
-CGEvent spare;
+StandInEvent spare;
 bool spareInUse = false;
 
 CGEventRef newEvent(CGEventSourceRef source, CGEventType type) {
   if (!sink::mayCreate()) return nullptr;
   CGEventRef event = &spare;
   if (spareInUse) {
-    event = new CGEvent;
+    event = new StandInEvent;
   } else {
-    spare = CGEvent{};
+    spare = StandInEvent{};
     spareInUse = true;
   }
   event->type = type;
@@ -80,6 +102,7 @@ void CGEventSetFlags(CGEventRef event, CGEventFlags flags) {
 void CGEventPost(CGEventTapLocation, CGEventRef event) { sink::post(*event); }
 
 void CFRelease(CFTypeRef cf) {
+  // Only events are ever released by the program.
   auto event = static_cast<CGEventRef>(const_cast<void*>(cf));
   sink::release(*event);
   if (event == &spare) {

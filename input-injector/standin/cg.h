@@ -14,66 +14,82 @@ struct CGPoint {
   CGFloat y;
 };
 
-using CGEventType = uint32_t;
-inline constexpr CGEventType kCGEventLeftMouseDown = 1;
-inline constexpr CGEventType kCGEventLeftMouseUp = 2;
-inline constexpr CGEventType kCGEventRightMouseDown = 3;
-inline constexpr CGEventType kCGEventRightMouseUp = 4;
-inline constexpr CGEventType kCGEventMouseMoved = 5;
-inline constexpr CGEventType kCGEventLeftMouseDragged = 6;
-inline constexpr CGEventType kCGEventRightMouseDragged = 7;
-inline constexpr CGEventType kCGEventKeyDown = 10;
-inline constexpr CGEventType kCGEventKeyUp = 11;
-inline constexpr CGEventType kCGEventScrollWheel = 22;
-inline constexpr CGEventType kCGEventOtherMouseDown = 25;
-inline constexpr CGEventType kCGEventOtherMouseUp = 26;
+// The enumerations are distinct types with fixed underlying types, as the
+// platform declares them for C++: a plain integer does not convert to one,
+// so a mistake in their use fails here as it would against the framework.
+enum CGEventType : uint32_t {
+  kCGEventLeftMouseDown = 1,
+  kCGEventLeftMouseUp = 2,
+  kCGEventRightMouseDown = 3,
+  kCGEventRightMouseUp = 4,
+  kCGEventMouseMoved = 5,
+  kCGEventLeftMouseDragged = 6,
+  kCGEventRightMouseDragged = 7,
+  kCGEventKeyDown = 10,
+  kCGEventKeyUp = 11,
+  kCGEventScrollWheel = 22,
+  kCGEventOtherMouseDown = 25,
+  kCGEventOtherMouseUp = 26,
+};
 
-using CGMouseButton = uint32_t;
-inline constexpr CGMouseButton kCGMouseButtonLeft = 0;
-inline constexpr CGMouseButton kCGMouseButtonRight = 1;
-inline constexpr CGMouseButton kCGMouseButtonCenter = 2;
+enum CGMouseButton : uint32_t {
+  kCGMouseButtonLeft = 0,
+  kCGMouseButtonRight = 1,
+  kCGMouseButtonCenter = 2,
+};
 
+// A plain 64-bit mask; its masks are constants of an unnamed enumeration.
 using CGEventFlags = uint64_t;
-inline constexpr CGEventFlags kCGEventFlagMaskAlphaShift = 0x10000;
-inline constexpr CGEventFlags kCGEventFlagMaskShift = 0x20000;
-inline constexpr CGEventFlags kCGEventFlagMaskControl = 0x40000;
-inline constexpr CGEventFlags kCGEventFlagMaskAlternate = 0x80000;
-inline constexpr CGEventFlags kCGEventFlagMaskCommand = 0x100000;
+enum : CGEventFlags {
+  kCGEventFlagMaskAlphaShift = 0x10000,
+  kCGEventFlagMaskShift = 0x20000,
+  kCGEventFlagMaskControl = 0x40000,
+  kCGEventFlagMaskAlternate = 0x80000,
+  kCGEventFlagMaskCommand = 0x100000,
+};
 
-using CGEventField = uint32_t;
-inline constexpr CGEventField kCGMouseEventClickState = 1;
+enum CGEventField : uint32_t {
+  kCGMouseEventClickState = 1,
+};
 
-using CGEventTapLocation = uint32_t;
-inline constexpr CGEventTapLocation kCGHIDEventTap = 0;
+enum CGEventTapLocation : uint32_t {
+  kCGHIDEventTap = 0,
+};
 
-using CGEventSourceStateID = int32_t;
-inline constexpr CGEventSourceStateID kCGEventSourceStateHIDSystemState = 1;
+enum CGEventSourceStateID : int32_t {
+  kCGEventSourceStateHIDSystemState = 1,
+};
 
-using CGScrollEventUnit = uint32_t;
-inline constexpr CGScrollEventUnit kCGScrollEventUnitPixel = 0;
+enum CGScrollEventUnit : uint32_t {
+  kCGScrollEventUnitPixel = 0,
+};
 
 using CGKeyCode = uint16_t;
 
-// The one event source of a run. Carries nothing: it only has to be there
-// or not (a null source is passed on like any other).
-struct CGEventSource {};
-using CGEventSourceRef = CGEventSource*;
+// The program holds events and the source only through these pointers to
+// types it never sees, as with the framework; only the stand-in's own files
+// (cg.cc) complete them.
+struct StandInEventSource;
+using CGEventSourceRef = StandInEventSource*;
+struct StandInEvent;
+using CGEventRef = StandInEvent*;
 
-// One event as it is built and posted. Fields that an event's kind does not
-// use keep their zero values; flags stay 0 unless CGEventSetFlags sets them.
+// What the stand-in keeps of one event as it is built and posted, and what
+// the sinks receive; not a platform type. Fields that an event's kind does
+// not use keep their zero values; flags stay 0 unless CGEventSetFlags sets
+// them.
 struct CGEvent {
-  CGEventType type = 0;
+  CGEventType type{};
   CGEventSourceRef source = nullptr;
   CGPoint location{0, 0};        // mouse
-  CGMouseButton button = 0;      // mouse
+  CGMouseButton button{};        // mouse
   int64_t clickState = 0;        // mouse, kCGMouseEventClickState
   CGEventFlags flags = 0;        // mouse and key
   CGKeyCode keycode = 0;         // key
-  CGScrollEventUnit unit = 0;    // wheel
+  CGScrollEventUnit unit{};      // wheel
   uint32_t wheelCount = 0;       // wheel
   int32_t wheel[3] = {0, 0, 0};  // wheel
 };
-using CGEventRef = CGEvent*;
 
 using CFTypeRef = const void*;
 

@@ -16,7 +16,10 @@ bool mayCreate() {
 
 void post(const CGEvent& event) { recorder.posted.push_back(event); }
 void release(const CGEvent&) { ++recorder.released; }
-void flush() { ++recorder.flushes; }
+void flush() {
+  ++recorder.flushes;
+  if (recorder.onFlush) recorder.onFlush();
+}
 void finish() {}
 
 }  // namespace sink

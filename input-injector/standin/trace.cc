@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <charconv>
+#include <type_traits>
 
 namespace sink {
 
@@ -24,10 +25,20 @@ const char* typeName(CGEventType type) {
   return "unknown";
 }
 
+// Enumerations print as their numbers; to_chars takes integer types only.
+template <class T>
+auto number(T value) {
+  if constexpr (std::is_enum_v<T>) {
+    return static_cast<std::underlying_type_t<T>>(value);
+  } else {
+    return value;
+  }
+}
+
 template <class T>
 void field(std::string& out, const char* name, T value) {
   char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
+  auto result = std::to_chars(text, text + sizeof text, number(value));
   out += ' ';
   out += name;
   out += '=';
