@@ -14,22 +14,20 @@ namespace sink {
 
 namespace {
 
-// The live desktop, asked afresh for every event: monitors come and go.
+// The live desktop's monitors. Asking Windows for them on every event costs
+// far more than posting it does (under Wine a millisecond), so they are
+// asked again only when half a second has passed: monitors that come and
+// go are seen that soon.
 class SystemDesktop final : public windows::Desktop {
  public:
   RECT virtualScreen() const override {
-    int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
-            top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    refresh();
+    return screen_;
   }
 
   RECT nearestMonitor(POINT at) const override {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info))
-      return info.rcMonitor;
-    return virtualScreen();
+    refresh();
+    return windows::nearestOf(monitors_, at);
   }
 
   POINT cursor() const override {
@@ -41,6 +39,32 @@ class SystemDesktop final : public windows::Desktop {
   WORD layoutKey(WORD scan) const override {
     return static_cast<WORD>(MapVirtualKeyW(scan, MAPVK_VSC_TO_VK_EX));
   }
+
+ private:
+  static constexpr ULONGLONG kFreshForMs = 500;
+
+  static BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
+    reinterpret_cast<std::vector<RECT>*>(list)->push_back(*rect);
+    return TRUE;
+  }
+
+  void refresh() const {
+    ULONGLONG now = GetTickCount64();
+    if (!monitors_.empty() && now - askedAt_ < kFreshForMs) return;
+    askedAt_ = now;
+    monitors_.clear();
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&monitors_));
+    if (monitors_.empty()) {
+      // No monitor at all (a session without a display): the primary
+      // screen's metrics, whatever they are.
+      monitors_.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    }
+    screen_ = windows::unionOf(monitors_);
+  }
+
+  mutable std::vector<RECT> monitors_;
+  mutable RECT screen_{};
+  mutable ULONGLONG askedAt_ = 0;
 };
 
 SystemDesktop desktop;

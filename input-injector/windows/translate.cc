@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "evdev.h"
 #include "keys.h"
@@ -93,6 +94,32 @@ void wheel(const CGEvent& event, std::vector<INPUT>& out) {
 }
 
 }  // namespace
+
+RECT nearestOf(const std::vector<RECT>& monitors, POINT at) {
+  RECT best = monitors.front();
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const RECT& m : monitors) {
+    double dx = at.x < m.left ? m.left - at.x : at.x >= m.right ? at.x - m.right + 1.0 : 0;
+    double dy = at.y < m.top ? m.top - at.y : at.y >= m.bottom ? at.y - m.bottom + 1.0 : 0;
+    double distance = std::hypot(dx, dy);
+    if (distance < bestDistance) {
+      best = m;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+RECT unionOf(const std::vector<RECT>& monitors) {
+  RECT all = monitors.front();
+  for (const RECT& m : monitors) {
+    all.left = std::min(all.left, m.left);
+    all.top = std::min(all.top, m.top);
+    all.right = std::max(all.right, m.right);
+    all.bottom = std::max(all.bottom, m.bottom);
+  }
+  return all;
+}
 
 LONG toPixel(double value, LONG current) {
   if (std::isnan(value)) return current;

@@ -32,6 +32,13 @@ inline constexpr int kMaxWheelUnitsPerInput = 32760;
 // The most pixels one wheel command scrolls (50,000 notches), as on X.
 inline constexpr int64_t kMaxWheelPixelsPerCommand = 500000;
 
+// Of these monitors (at least one), the one that holds the point, or else
+// the one nearest to it.
+RECT nearestOf(const std::vector<RECT>& monitors, POINT at);
+
+// The smallest rectangle that holds all the monitors (at least one).
+RECT unionOf(const std::vector<RECT>& monitors);
+
 // A coordinate to whole pixels: rounded to nearest, half away from zero,
 // `current` for NaN, infinities and huge values to far beyond any desktop.
 LONG toPixel(double value, LONG current);

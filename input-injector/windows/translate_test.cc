@@ -20,34 +20,8 @@ class FixedDesktop final : public Desktop {
   std::vector<RECT> monitors{{0, 0, 1280, 1024}};
   POINT now{100, 200};
 
-  RECT virtualScreen() const override {
-    RECT all = monitors[0];
-    for (const RECT& m : monitors) {
-      all.left = std::min(all.left, m.left);
-      all.top = std::min(all.top, m.top);
-      all.right = std::max(all.right, m.right);
-      all.bottom = std::max(all.bottom, m.bottom);
-    }
-    return all;
-  }
-
-  // As MonitorFromPoint does: the one that holds the point, else the one
-  // at the least distance.
-  RECT nearestMonitor(POINT at) const override {
-    RECT best = monitors[0];
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const RECT& m : monitors) {
-      double dx = at.x < m.left ? m.left - at.x : at.x >= m.right ? at.x - m.right + 1 : 0;
-      double dy = at.y < m.top ? m.top - at.y : at.y >= m.bottom ? at.y - m.bottom + 1 : 0;
-      double distance = std::hypot(dx, dy);
-      if (distance < bestDistance) {
-        best = m;
-        bestDistance = distance;
-      }
-    }
-    return best;
-  }
-
+  RECT virtualScreen() const override { return unionOf(monitors); }
+  RECT nearestMonitor(POINT at) const override { return nearestOf(monitors, at); }
   POINT cursor() const override { return now; }
   // A layout that gives every scan code the virtual key 0x100 - scan.
   WORD layoutKey(WORD scan) const override { return static_cast<WORD>(0x100 - scan); }
