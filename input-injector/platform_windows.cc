@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdlib>
 
@@ -13,9 +14,11 @@ namespace platform {
 // "inf", which strtod reads.
 double strtodC(const char* text, char** end) { return std::strtod(text, end); }
 
-// Windows descriptors never would-block: a read on a pipe or console waits.
-// There is no poll() to wait with either.
-void waitReadable(int) {}
+// A read on a pipe, file or console waits by itself; only a pipe a host has
+// put in the long-deprecated no-wait mode could come back empty. There is
+// no poll() to wait on it with, so a short sleep keeps the retry from
+// spinning.
+void waitReadable(int) { Sleep(1); }
 
 // In text mode the runtime drops every carriage return and ends the input
 // at a ^Z byte, and writes a carriage return before every line feed: the
