@@ -221,7 +221,7 @@ void startUp() {
   flags = 0;
 }
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(64 * 1024) {}
+LineReader::LineReader(int fd) : fd_(fd), buffer_(64 * 1024) { platform::binaryMode(fd); }
 
 bool LineReader::next(std::string_view& line) {
   for (;;) {

@@ -15,4 +15,8 @@ double strtodC(const char* text, char** end);
 // signal); the caller then simply reads again.
 void waitReadable(int fd);
 
+// Makes fd carry its bytes unchanged, where the C runtime would otherwise
+// translate line endings (Windows' text mode); nothing elsewhere.
+void binaryMode(int fd);
+
 }  // namespace platform

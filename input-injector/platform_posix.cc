@@ -35,4 +35,6 @@ void waitReadable(int fd) {
   poll(&readable, 1, -1);
 }
 
+void binaryMode(int) {}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform.h"
 #include "sink.h"
 #include "trace.h"
 
@@ -38,7 +39,11 @@ void writeAll() {
 
 }  // namespace
 
-bool open() { return true; }
+// Line feeds only, as on every platform.
+bool open() {
+  platform::binaryMode(1);
+  return true;
+}
 bool mayCreate() { return true; }
 
 void post(const CGEvent& event) {
