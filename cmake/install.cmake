@@ -45,7 +45,11 @@ if(INJECTOR_TESTS)
     add_test(NAME man_page_mandoc_lint
              COMMAND ${MANDOC_EXECUTABLE} -T lint -W style ${INJECTOR_MAN_PAGE})
     set_tests_properties(man_page_mandoc_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
-    # The page's KEYCODES table, rendered, against keycodes.tsv.
+  endif()
+  # The page's KEYCODES table, rendered, against keycodes.tsv. The test runs
+  # mandoc itself, so a cross-built one (which runs under an emulator) could
+  # not; the native build checks the same page.
+  if(MANDOC_EXECUTABLE AND NOT CMAKE_CROSSCOMPILING)
     add_executable(man_page_tests ${CMAKE_CURRENT_SOURCE_DIR}/man/keycodes_test.cc)
     target_compile_definitions(man_page_tests PRIVATE MANDOC="${MANDOC_EXECUTABLE}"
       MAN_PAGE="${INJECTOR_MAN_PAGE}" KEYCODES_TSV="${INJECTOR_KEYCODES_TSV}")
