@@ -487,25 +487,21 @@ bool awaitMotion(int x, int y) {
   }
 }
 
-void latency() {
-  int count = settings.quick ? 1000 : 10000;
-  std::string label = "3. Latency, " + formatCount(count) + " round trips";
-  std::vector<Driven> subjects(2);
-  subjects[0].name = "input-injector";
-  subjects[0].argv = {settings.injector};
-  subjects[1].name = "reference, from a pipe";
-  subjects[1].argv = {settings.ref, "each"};
-  listener.reset(0, 0);
+// Line-to-event latency: each subject gets a line, then its motion is
+// awaited, `count` times. The subjects take turns line by line, so that the
+// machine's moods fall on both alike. Every line moves the pointer somewhere
+// new. The first subject is input-injector, the second the reference.
+template <class AwaitMotion>
+void measureLatency(const std::string& label, std::vector<Driven>& subjects, int count, DisplayUse use,
+                    AwaitMotion awaitMotion) {
   for (Driven& subject : subjects) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
     subject.start = Clock::now();
-    subject.pid = spawn(subject.argv, fds[0], -1, DisplayUse::inherit);
+    subject.pid = spawn(subject.argv, fds[0], -1, use);
     close(fds[0]);
     subject.input = fds[1];
   }
-  // The subjects take turns line by line, so that the machine's moods fall
-  // on both alike. Every line moves the pointer somewhere new.
   long sent = 0;
   for (int i = 0; i < count; ++i) {
     for (Driven& subject : subjects) {
@@ -532,15 +528,25 @@ void latency() {
     }
     p99[subject.name] = percentile(subject.times, 99);
     row({label, subject.name,
-         "p50 " + formatSeconds(percentile(subject.times, 50)) + ", p99 " +
-             formatSeconds(p99[subject.name]),
+         "p50 " + formatSeconds(percentile(subject.times, 50)) + ", p99 " + formatSeconds(p99[subject.name]),
          "", "", ""});
   }
   if (p99.size() == 2) {
-    double r = p99["input-injector"] / p99["reference, from a pipe"];
-    row({label, "input-injector vs reference (p99)", "", format("%.2f×", r), "≤ 1.2×",
-         verdict(r <= 1.2)});
+    double r = p99[subjects[0].name] / p99[subjects[1].name];
+    row({label, "input-injector vs reference (p99)", "", format("%.2f×", r), "≤ 1.2×", verdict(r <= 1.2)});
   }
+}
+
+void latency() {
+  int count = settings.quick ? 1000 : 10000;
+  std::string label = "3. Latency, " + formatCount(count) + " round trips";
+  std::vector<Driven> subjects(2);
+  subjects[0].name = "input-injector";
+  subjects[0].argv = {settings.injector};
+  subjects[1].name = "reference, from a pipe";
+  subjects[1].argv = {settings.ref, "each"};
+  listener.reset(0, 0);
+  measureLatency(label, subjects, count, DisplayUse::inherit, awaitMotion);
 }
 
 // The time and peak RSS (KiB) of argv on `input`, without a display. The
@@ -851,48 +857,8 @@ void waylandCase() {
   driven[0].argv = {settings.injector};
   driven[1].name = "reference, from a pipe";
   driven[1].argv = {settings.waylandRef, width, height};
-  for (Driven& subject : driven) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
-    subject.start = Clock::now();
-    subject.pid = spawn(subject.argv, fds[0], -1, DisplayUse::wayland);
-    close(fds[0]);
-    subject.input = fds[1];
-  }
-  long sent = 0;
-  for (int i = 0; i < count; ++i) {
-    for (Driven& subject : driven) {
-      if (subject.lost) continue;
-      int x = static_cast<int>(200 + sent % 500), y = static_cast<int>(300 + sent % 2);
-      ++sent;
-      char line[32];
-      int length = std::snprintf(line, sizeof line, "M %d %d\n", x, y);
-      auto before = Clock::now();
-      if (write(subject.input, line, static_cast<std::size_t>(length)) != length) die("write failed");
-      if (waylandListener.awaitMotion(x, y))
-        subject.times.push_back(secondsSince(before));
-      else
-        subject.lost = true;
-    }
-  }
-  std::map<std::string, double> p99;
-  for (Driven& subject : driven) {
-    close(subject.input);
-    finish(subject.pid, subject.start);
-    if (subject.lost) {
-      row({latencyLabel, subject.name, "FAILED: a motion never arrived", "", "", ""});
-      continue;
-    }
-    p99[subject.name] = percentile(subject.times, 99);
-    row({latencyLabel, subject.name,
-         "p50 " + formatSeconds(percentile(subject.times, 50)) + ", p99 " + formatSeconds(p99[subject.name]),
-         "", "", ""});
-  }
-  if (p99.size() == 2) {
-    double r = p99["input-injector"] / p99["reference, from a pipe"];
-    row({latencyLabel, "input-injector vs reference (p99)", "", format("%.2f×", r), "≤ 1.2×",
-         verdict(r <= 1.2)});
-  }
+  measureLatency(latencyLabel, driven, count, DisplayUse::wayland,
+                 [](int x, int y) { return waylandListener.awaitMotion(x, y); });
   close(keeper.input);
   finish(keeper.pid, Clock::now());
 }
