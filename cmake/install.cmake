@@ -10,6 +10,26 @@ install(TARGETS input-injector input-injector-trace RUNTIME DESTINATION ${CMAKE_
 install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-trace.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# KWin offers its fake input protocol only to an executable whose desktop
+# entry asks for it, by the path in Exec. The prefix is known only when
+# installing (cpack installs into /usr), so the entries are written then.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(comment_input-injector "Posts the synthetic input that a host program streams to it")
+  set(comment_input-injector-check "Tells where input-injector would post")
+  foreach(program input-injector input-injector-check)
+    set(entry ${CMAKE_CURRENT_BINARY_DIR}/desktop/${program}.desktop)
+    install(CODE "
+      set(DESKTOP_NAME ${program})
+      set(DESKTOP_COMMENT \"${comment_${program}}\")
+      set(DESKTOP_EXEC \"${CMAKE_INSTALL_BINDIR}/${program}\")
+      if(NOT IS_ABSOLUTE \"\${DESKTOP_EXEC}\")
+        set(DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/\${DESKTOP_EXEC}\")
+      endif()
+      configure_file(${CMAKE_CURRENT_SOURCE_DIR}/input-injector/kwin/fake-input.desktop.in ${entry} @ONLY)")
+    install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  endforeach()
+endif()
+
 if(INJECTOR_TESTS)
   # The page must render without a single message from either formatter.
   # Both are required on Linux (tools/install-deps); recent macOS ships no groff.
