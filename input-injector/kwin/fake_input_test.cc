@@ -1,0 +1,229 @@
+// The KWin backend against a real headless KWin: what a window of the
+// observer client receives while the product runs a stream.
+// GoogleTest first: Xlib's macros (None, Bool, True) would break it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compositor.h"
+#include "kwin_launch.h"
+#include "observer.h"
+#include "process.h"
+#include "x_server.h"
+
+namespace {
+
+using wayland_testing::Compositor;
+using wayland_testing::joined;
+using wayland_testing::Observer;
+using wayland_testing::only;
+using wayland_testing::Product;
+
+constexpr int kRight = kwin_testing::kWidth - 1;
+constexpr int kBottom = kwin_testing::kHeight - 1;
+
+// Ends every stream: F1 pressed and released, whose release the observer
+// sees after everything before it.
+constexpr const char* kSentinel = "K 122 1\nK 122 0\n";
+constexpr const char* kSentinelSeen = "key 59 0";
+
+std::vector<std::string> withoutSentinel(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("key 59 "); });
+  return lines;
+}
+
+class KWinFakeInput : public ::testing::Test {
+ protected:
+  // Writes the stream to the running product and returns what the observer
+  // saw of it, while the product's input stays open.
+  std::vector<std::string> send(const std::string& stream) {
+    product.write(stream + kSentinel);
+    std::vector<std::string> lines = observer.until(kSentinelSeen);
+    EXPECT_FALSE(lines.empty()) << stream << "\ncompositor log: " << kwin.log();
+    return withoutSentinel(lines);
+  }
+
+  void TearDown() override {
+    auto outcome = product.finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+  }
+
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH, CHECK_PATH})};
+  Observer observer{kwin};
+  Product product{PRODUCT_PATH, kwin, observer};
+};
+
+TEST_F(KWinFakeInput, PointerPositions) {
+  struct Case {
+    const char* stream;
+    int x, y;
+  };
+  // Each case starts from (100, 200). KWin rounds to whole pixels.
+  const Case cases[] = {
+      {"M 640 400", 640, 400},
+      {"M 10.4 10.6", 10, 11},
+      {"M -50 5000", 0, kBottom},
+      {"M 1e300 -1e300", kRight, 0},
+      {"M 65636 -65436", kRight, 0},
+      {"M inf -inf", kRight, 0},
+      {"M -inf inf", 0, kBottom},
+      {"M nan 300", 100, 300},
+      {"M 700 nan", 700, 200},
+      {"M nan nan", 100, 200},
+      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
+      {"D 0 300 301\nM 310 311\nU 0 310 311", 310, 311},
+  };
+  int x = -1, y = -1;
+  for (const Case& c : cases) {
+    for (const std::string& line : send("M 100 200\n" + std::string(c.stream) + "\n")) {
+      double atX, atY;
+      if (std::sscanf(line.c_str(), "motion %lf %lf", &atX, &atY) == 2) {
+        x = static_cast<int>(atX);
+        y = static_cast<int>(atY);
+        EXPECT_EQ(atX, x) << c.stream << ": " << line;
+        EXPECT_EQ(atY, y) << c.stream << ": " << line;
+      }
+    }
+    EXPECT_EQ(x, c.x) << c.stream;
+    EXPECT_EQ(y, c.y) << c.stream;
+  }
+}
+
+TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
+  auto lines = send(
+      "D 0 10 11\nU 0 10 11\n"
+      "D 1 20 21\nU 1 20 21\n"  // middle
+      "D 2 30 31\nU 2 30 31\n"  // right
+      "D 7 40 41\nU 7 40 41\n"  // any other number acts as left
+      "D 0 50 51\nM 60 61\nU 0 60 61\n");  // a drag
+  // A release where the press was posts no motion first.
+  const std::vector<std::string> expected = {
+      "motion 10 11", "button 272 1", "button 272 0",
+      "motion 20 21", "button 274 1", "button 274 0",
+      "motion 30 31", "button 273 1", "button 273 0",
+      "motion 40 41", "button 272 1", "button 272 0",
+      "motion 50 51", "button 272 1", "motion 60 61", "button 272 0",
+  };
+  EXPECT_EQ(only(lines, {"motion", "button", "enter", "leave"}), expected) << joined(lines);
+}
+
+TEST_F(KWinFakeInput, ShiftIsCarriedByKWinsOwnModifiers) {
+  // a with Shift, then a alone; 52 and 65535 have no key and post nothing.
+  auto lines = send("K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n");
+  const std::vector<std::string> expected = {
+      "key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
+      "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a",
+  };
+  EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
+}
+
+TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
+  // Positive scrolls up, which is a negative axis value on Wayland. 0 posts
+  // nothing; the extremes are bounded to 500000 pixels.
+  auto lines = send("W 10\nW -3\nW 0\nW 25\nW abc\nW 2147483647\nW -2147483648\n");
+  const std::vector<std::string> expected = {
+      "axis 0 -10", "axis 0 3", "axis 0 -25", "axis 0 -500000", "axis 0 500000",
+  };
+  // No source, no steps: KWin passes on the value alone.
+  EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
+}
+
+// The compositor drops what it has not read from a client that has gone, so
+// the product must not end before KWin has handled its last requests.
+TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+  Observer observer{kwin};
+  Product product{PRODUCT_PATH, kwin, observer};
+  // In chunks, each waited for, so that the observer keeps up and KWin does
+  // not drop it for a full socket; the last chunk is not waited for.
+  constexpr int kLines = 100000, kChunk = 2000;
+  for (int sent = 0; sent < kLines; sent += kChunk) {
+    std::string chunk;
+    for (int i = sent; i < sent + kChunk; ++i) chunk += "M " + std::to_string(i % 1000) + " 5\n";
+    if (sent + kChunk >= kLines) {
+      product.write(chunk + "M 321 654\n" + kSentinel);
+      break;
+    }
+    product.write(chunk);
+    ASSERT_FALSE(observer.until("motion 999 5").empty()) << sent;
+  }
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  auto lines = observer.until(kSentinelSeen);
+  ASSERT_FALSE(lines.empty());
+  auto motions = only(lines, {"motion"});
+  ASSERT_FALSE(motions.empty());
+  EXPECT_EQ(motions.back(), "motion 321 654");
+}
+
+TEST(KWinFakeInputGone, DropsTheRestAndExitsZeroInSilence) {
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+  Observer observer{kwin};
+  Product product{PRODUCT_PATH, kwin, observer};
+  kwin.kill();
+  std::string rest;
+  for (int i = 0; i < 2000; ++i) rest += "M 1 2\nD 0 3 4\nU 0 3 4\nK 0 1\nK 0 0\nW 100\nM nan 1\n";
+  rest += "W 2147483647\n";
+  product.write(rest);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+std::vector<std::string> plus(std::vector<std::string> env, const std::string& entry) {
+  env.push_back(entry);
+  return env;
+}
+
+// Without a desktop entry KWin does not offer its fake input: the product
+// falls back to X when there is a display, and drops everything otherwise.
+TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
+  Compositor kwin{kwin_testing::kwin({})};
+  Observer observer{kwin};
+  {
+    xtest_testing::XServer server;
+    xtest_testing::Observer x(server.name());
+    auto outcome = testing_process::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
+                                        plus(kwin.clientEnvironment(), "DISPLAY=" + server.name()));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    int atX = -1, atY = -1;
+    x.pointer(atX, atY);
+    EXPECT_EQ(atX, 123);
+    EXPECT_EQ(atY, 456);
+  }
+  auto outcome = testing_process::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
+                                      plus(kwin.clientEnvironment(), "DISPLAY"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  auto lines = observer.drain();
+  EXPECT_TRUE(only(lines, {"motion", "button", "key ", "axis"}).empty()) << joined(lines);
+}
+
+// input-injector-check makes the product's choice: KWin's fake input where
+// KWin offers it to the check's own executable, else why not.
+TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
+  {
+    Compositor kwin{kwin_testing::kwin({CHECK_PATH})};
+    auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.starts_with("kwin fake input (org_kde_kwin_fake_input 4) on " +
+                                        kwin.directory() + "/wayland-kwin, layout 1280x1024 at 0,0\n"))
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+  Compositor kwin{kwin_testing::kwin({})};
+  auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.err.find("offers no org_kde_kwin_fake_input"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("X-KDE-Wayland-Interfaces"), std::string::npos) << outcome.err;
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "kwin_launch.h"
+
+#include <filesystem>
+
+namespace kwin_testing {
+
+namespace {
+
+// Moves the entries to where KWin looks for them, copies KWin (the packaged
+// binary carries a file capability that a sandbox may not let it raise; a
+// plain copy of the same name runs anywhere), and starts it under a
+// private session bus, which dbus-run-session ends with it.
+constexpr const char* kScript = R"(set -e
+mkdir -p "$HOME/.local/share/applications"
+for entry in "$HOME"/*.desktop; do
+  if [ -e "$entry" ]; then mv "$entry" "$HOME/.local/share/applications/"; fi
+done
+cp "$(command -v kwin_wayland)" "$HOME/kwin_wayland"
+exec dbus-run-session -- "$HOME/kwin_wayland" --virtual --socket wayland-kwin "$@" \
+  --no-lockscreen --no-global-shortcuts --no-kactivities
+)";
+
+}  // namespace
+
+wayland_testing::Launch kwin(const std::vector<std::string>& trusted) {
+  wayland_testing::Launch launch;
+  launch.argv = {"sh", "-c", kScript, "kwin", "--width", std::to_string(kWidth), "--height",
+                 std::to_string(kHeight)};
+  for (const std::string& executable : trusted) {
+    std::string name = std::filesystem::path(executable).filename();
+    launch.files.push_back({name + ".desktop",
+                            "[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=" + name + "\n"
+                            "Exec=" + executable + "\n"
+                            "NoDisplay=true\n"
+                            "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"});
+  }
+  // KWin reads a client's executable from /proc, which it can do only for
+  // processes of its own user: it runs as the test does.
+  launch.ownUser = true;
+  return launch;
+}
+
+}  // namespace kwin_testing

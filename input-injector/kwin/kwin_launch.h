@@ -1,0 +1,20 @@
+// KWin for the Wayland test harness (compositor.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compositor.h"
+
+namespace kwin_testing {
+
+// The layout KWin gets: one output of this size at the origin.
+inline constexpr int kWidth = 1280;
+inline constexpr int kHeight = 1024;
+
+// KWin on its virtual backend, headless, with a session bus of its own. It
+// offers its fake input only to the executables at these paths: each gets a
+// desktop entry in KWin's home before it starts.
+wayland_testing::Launch kwin(const std::vector<std::string>& trusted);
+
+}  // namespace kwin_testing
