@@ -1,0 +1,72 @@
+// Private Wayland compositors for tests: each started on a fresh runtime
+// directory of its own (so its socket is its own), unprivileged when the
+// test runs as root, and stopped by its process id.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wayland_testing {
+
+// How to start one compositor. "{dir}" in an argument or a file's text
+// stands for its runtime directory, which is also its HOME.
+struct Launch {
+  std::vector<std::string> argv;
+  // Written into the directory before the start: name, text.
+  std::vector<std::pair<std::string, std::string>> files;
+  // Added to a minimal environment (PATH, HOME, XDG_RUNTIME_DIR).
+  std::vector<std::string> env;
+};
+
+// One headless output: its mode, its place in the layout and its scale.
+struct Output {
+  int width = 1280;
+  int height = 1024;
+  int x = 0;
+  int y = 0;
+  double scale = 1;
+};
+
+// sway on the headless backend with these outputs, Xwayland off, and
+// nothing that would move the pointer or the focus by itself. It offers
+// both virtual input managers.
+Launch sway(const std::vector<Output>& outputs = {Output{}});
+// cage on the headless backend, running a sleeping application: a
+// compositor without either virtual input manager.
+Launch cage();
+
+class Compositor {
+ public:
+  // Starts it and waits until its socket is there; throws if it is not.
+  explicit Compositor(const Launch& launch);
+  // Stops it (and what it started) by its process id.
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  const std::string& directory() const { return dir_; }
+  // The socket's name in the directory ("wayland-1"), for WAYLAND_DISPLAY.
+  const std::string& socket() const { return socket_; }
+  // WAYLAND_DISPLAY and XDG_RUNTIME_DIR for a client of this compositor.
+  std::vector<std::string> clientEnvironment() const;
+  // Ends it at once, as a crash would.
+  void kill();
+  // What it wrote to its standard error, for failure messages.
+  std::string log() const;
+
+ private:
+  void stop(int signal);
+
+  pid_t pid_ = -1;
+  std::string dir_;
+  std::string socket_;
+};
+
+// Runs a sway command through the compositor's IPC socket (swaymsg);
+// true when it succeeded.
+bool swayCommand(const Compositor& sway, const std::string& command);
+
+}  // namespace wayland_testing

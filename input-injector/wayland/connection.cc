@@ -1,0 +1,147 @@
+#include "connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+namespace wayland {
+
+namespace {
+
+// The client library logs protocol errors and failed writes to standard
+// error; the product prints nothing, ever.
+void quiet(const char*, va_list) {}
+
+// Sending waits when the socket is full; past this much the library's own
+// buffer would be close to full.
+constexpr std::size_t kFlushAt = 2048;
+
+}  // namespace
+
+void Connection::global(void* data, wl_registry*, uint32_t name, const char* interface,
+                        uint32_t version) {
+  auto* self = static_cast<Connection*>(data);
+  self->globals_.push_back({name, interface, version});
+  for (auto& added : self->added_) added(self->globals_.back());
+}
+
+void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
+  auto* self = static_cast<Connection*>(data);
+  std::erase_if(self->globals_, [name](const Global& g) { return g.name == name; });
+  for (auto& removed : self->removed_) removed(name);
+}
+
+std::unique_ptr<Connection> Connection::open() {
+  wl_log_set_handler_client(quiet);
+  std::unique_ptr<Connection> connection(new Connection);
+  connection->display_ = wl_display_connect(nullptr);
+  if (!connection->display_) return nullptr;
+  static const wl_registry_listener listener = {
+      .global = &Connection::global,
+      .global_remove = &Connection::globalRemove,
+  };
+  connection->registry_ = wl_display_get_registry(connection->display_);
+  wl_registry_add_listener(connection->registry_, &listener, connection.get());
+  if (!connection->roundtrip()) return nullptr;
+  return connection;
+}
+
+Connection::~Connection() {
+  if (registry_) wl_registry_destroy(registry_);
+  if (display_) wl_display_disconnect(display_);
+}
+
+std::string Connection::socketPath() const {
+  sockaddr_un address{};
+  socklen_t length = sizeof address;
+  if (getpeername(wl_display_get_fd(display_), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path) || !address.sun_path[0])
+    return "(unnamed socket)";
+  return std::string(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path));
+}
+
+const Global* Connection::find(std::string_view interface) const {
+  for (const Global& g : globals_)
+    if (g.interface == interface) return &g;
+  return nullptr;
+}
+
+void* Connection::bind(const Global& global, const wl_interface* interface, uint32_t version) const {
+  uint32_t at = global.version < version ? global.version : version;
+  return wl_registry_bind(registry_, global.name, interface, at);
+}
+
+void Connection::onGlobal(std::function<void(const Global&)> added) { added_.push_back(std::move(added)); }
+
+void Connection::onGlobalRemoved(std::function<void(uint32_t)> removed) {
+  removed_.push_back(std::move(removed));
+}
+
+bool Connection::failed() {
+  if (!failed_ && wl_display_get_error(display_) != 0) failed_ = true;
+  return failed_;
+}
+
+bool Connection::roundtrip() {
+  if (failed()) return false;
+  queued_ = 0;
+  if (wl_display_roundtrip(display_) < 0) failed_ = true;
+  return !failed();
+}
+
+void Connection::flush() {
+  if (failed()) return;
+  queued_ = 0;
+  int fd = wl_display_get_fd(display_);
+  while (wl_display_flush(display_) < 0) {
+    if (errno != EAGAIN) {
+      failed_ = true;
+      return;
+    }
+    pollfd writable{fd, POLLOUT, 0};
+    if (poll(&writable, 1, -1) < 0 && errno != EINTR) {
+      failed_ = true;
+      return;
+    }
+  }
+  // Events that have come in (outputs that came or went) are handled now,
+  // so that the next motion uses the layout as it is.
+  while (wl_display_prepare_read(display_) != 0) {
+    if (wl_display_dispatch_pending(display_) < 0) {
+      failed_ = true;
+      return;
+    }
+  }
+  pollfd readable{fd, POLLIN, 0};
+  if (poll(&readable, 1, 0) > 0) {
+    if (wl_display_read_events(display_) < 0) failed_ = true;
+  } else {
+    wl_display_cancel_read(display_);
+  }
+  if (!failed_ && wl_display_dispatch_pending(display_) < 0) failed_ = true;
+}
+
+void Connection::finish() {
+  flush();
+  roundtrip();
+}
+
+void Connection::queued(std::size_t bytes) {
+  queued_ += bytes;
+  if (queued_ >= kFlushAt) flush();
+}
+
+uint32_t milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  return static_cast<uint32_t>(ms);
+}
+
+}  // namespace wayland

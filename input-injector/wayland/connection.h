@@ -1,0 +1,88 @@
+// One connection to a Wayland compositor, shared by every Wayland backend:
+// opened silently, with the registry walked and followed, and the flushing
+// and the end-of-input round trip that delivery needs.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayland {
+
+// One global the compositor announced.
+struct Global {
+  uint32_t name;
+  std::string interface;
+  uint32_t version;
+};
+
+class Connection {
+ public:
+  // Connects to the compositor that the client library picks
+  // (WAYLAND_DISPLAY, XDG_RUNTIME_DIR) and walks its registry; null when
+  // none is reachable or it fails at once. Never prints: the library's log
+  // handler is replaced first, for the whole process.
+  static std::unique_ptr<Connection> open();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  wl_display* display() const { return display_; }
+  wl_registry* registry() const { return registry_; }
+  // The compositor's socket, for messages ("/run/user/1000/wayland-0").
+  std::string socketPath() const;
+
+  // The globals there now, in the order they were announced.
+  const std::vector<Global>& globals() const { return globals_; }
+  // The first global of this interface, or null.
+  const Global* find(std::string_view interface) const;
+  // Binds the global at the lower of its version and `version`.
+  void* bind(const Global& global, const wl_interface* interface, uint32_t version) const;
+
+  // Called for every global announced or removed after the call; the
+  // callbacks must live as long as the connection.
+  void onGlobal(std::function<void(const Global&)> added);
+  void onGlobalRemoved(std::function<void(uint32_t name)> removed);
+
+  // Waits until the compositor has handled everything sent so far and its
+  // answers are dispatched. False once the connection has failed.
+  bool roundtrip();
+  // Sends what is queued, waiting while the socket is full, and dispatches
+  // the events that have already arrived, without waiting for more.
+  void flush();
+  // The input is over: a flush and a round trip, so that nothing sent is
+  // lost when the process ends.
+  void finish();
+  // Backends report the size of each request they queue. The client
+  // library treats a full socket as a fatal error, so what is queued is
+  // sent long before its buffer of 4096 bytes fills.
+  void queued(std::size_t bytes);
+
+  // A protocol error, or the compositor went away: nothing is sent after it.
+  bool failed();
+
+ private:
+  Connection() = default;
+  static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
+  static void globalRemove(void* data, wl_registry*, uint32_t name);
+
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  std::vector<Global> globals_;
+  std::vector<std::function<void(const Global&)>> added_;
+  std::vector<std::function<void(uint32_t)>> removed_;
+  std::size_t queued_ = 0;
+  bool failed_ = false;
+};
+
+// The time stamp of an event: milliseconds of the monotonic clock, wrapping
+// as the protocol's 32 bits do.
+uint32_t milliseconds();
+
+}  // namespace wayland

@@ -1,0 +1,90 @@
+#include "observer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace wayland_testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> withOutput(const Compositor& compositor, int output) {
+  std::vector<std::string> env = compositor.clientEnvironment();
+  if (output >= 0) env.push_back("OBSERVER_OUTPUT=" + std::to_string(output));
+  return env;
+}
+
+}  // namespace
+
+Observer::Observer(const Compositor& compositor, int output)
+    : child_(OBSERVER_PATH, withOutput(compositor, output)) {
+  for (const std::string& line : until("ready ", 30000)) {
+    if (std::sscanf(line.c_str(), "ready %d %d", &width_, &height_) == 2) return;
+  }
+  throw std::runtime_error("the observer drew no window; compositor log: " + compositor.log());
+}
+
+std::optional<std::string> Observer::next(int timeoutMs) { return child_.readLine(timeoutMs); }
+
+std::vector<std::string> Observer::until(const std::string& prefix, int timeoutMs) {
+  std::vector<std::string> lines;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return {};
+    auto line = child_.readLine(static_cast<int>(left));
+    if (!line) return {};
+    lines.push_back(*line);
+    if (line->starts_with(prefix)) return lines;
+  }
+}
+
+std::vector<std::string> Observer::drain(int quietMs) {
+  std::vector<std::string> lines;
+  while (auto line = child_.readLine(quietMs)) lines.push_back(*line);
+  return lines;
+}
+
+Product::Product(const std::string& path, const Compositor& compositor, Observer& observer,
+                 const std::vector<std::string>& extraEnvironment)
+    : child_(path, [&] {
+        std::vector<std::string> env = compositor.clientEnvironment();
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return env;
+      }()) {
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  for (int probe = 0; Clock::now() < deadline; ++probe) {
+    child_.write(probe % 2 ? "M 2 2\n" : "M 1 1\n");
+    while (auto line = observer.next(100)) {
+      startUp_.push_back(*line);
+      if (line->starts_with("motion ")) {
+        for (std::string& rest : observer.drain()) startUp_.push_back(std::move(rest));
+        return;
+      }
+    }
+  }
+  throw std::runtime_error("no probe move reached the observer: " + joined(startUp_) +
+                           "\ncompositor log: " + compositor.log());
+}
+
+std::vector<std::string> only(const std::vector<std::string>& lines,
+                              const std::vector<std::string>& prefixes) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    for (const std::string& prefix : prefixes)
+      if (line.starts_with(prefix)) {
+        kept.push_back(line);
+        break;
+      }
+  return kept;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace wayland_testing

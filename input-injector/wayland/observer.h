@@ -1,0 +1,67 @@
+// The observer client (observer_main.cc) as a test sees it: started on a
+// compositor, read line by line; and the product started beside it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compositor.h"
+#include "process.h"
+
+namespace wayland_testing {
+
+class Observer {
+ public:
+  // Starts it, fullscreen on the output-th output (or where the
+  // compositor likes, for -1), and waits until it has drawn its window.
+  explicit Observer(const Compositor& compositor, int output = -1);
+  Observer(const Observer&) = delete;
+  Observer& operator=(const Observer&) = delete;
+
+  // Its window's size, in logical pixels.
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The next line it prints, within the timeout.
+  std::optional<std::string> next(int timeoutMs = 10000);
+  // The lines up to and with the first one that starts with `prefix`;
+  // empty when none comes within the timeout.
+  std::vector<std::string> until(const std::string& prefix, int timeoutMs = 10000);
+  // The lines it prints until it has been quiet for `quietMs`.
+  std::vector<std::string> drain(int quietMs = 300);
+
+ private:
+  testing_process::Child child_;
+  int width_ = 0, height_ = 0;
+};
+
+// The product, running on the compositor with its input open. A seat that
+// had no devices gets them only when the product's appear, so it sends
+// probe moves until the observer sees one, and then takes what the observer
+// printed meanwhile (startUp()).
+class Product {
+ public:
+  Product(const std::string& path, const Compositor& compositor, Observer& observer,
+          const std::vector<std::string>& extraEnvironment = {});
+
+  void write(const std::string& bytes) { child_.write(bytes); }
+  // Closes its input and waits for its end.
+  testing_process::Outcome finish() { return child_.finish(); }
+  // What the observer printed while the product's devices appeared.
+  const std::vector<std::string>& startUp() const { return startUp_; }
+  pid_t pid() const { return child_.pid(); }
+
+ private:
+  testing_process::Child child_;
+  std::vector<std::string> startUp_;
+};
+
+// The lines that start with one of the prefixes, in their order.
+std::vector<std::string> only(const std::vector<std::string>& lines,
+                              const std::vector<std::string>& prefixes);
+// The lines, one per line, for failure messages.
+std::string joined(const std::vector<std::string>& lines);
+
+}  // namespace wayland_testing

@@ -1,0 +1,170 @@
+#include "output_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "xdg-output-unstable-v1-client.h"
+
+namespace wayland {
+
+namespace {
+
+// One axis of place(): steps from the box's origin, on the grid of kSteps.
+double placeAxis(double value, int64_t origin, int64_t size) {
+  double from = value - static_cast<double>(origin);
+  double last = static_cast<double>(size - 1);
+  // The comparisons come first, so that no conversion is out of range.
+  if (!(from > 0)) return 0;
+  if (from >= static_cast<double>(size)) return last;
+  double stepped = std::nearbyint(from * kSteps) / kSteps;
+  double top = static_cast<double>(size) - 1.0 / kSteps;
+  return std::min(stepped, top);
+}
+
+}  // namespace
+
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const Box& box) {
+  if (box.empty()) return std::nullopt;
+  bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
+  if (nanX && nanY && !known) return std::nullopt;
+  double originX = static_cast<double>(box.x), originY = static_cast<double>(box.y);
+  double x = nanX ? (known ? known->x : originX) : at.x;
+  double y = nanY ? (known ? known->y : originY) : at.y;
+  return Point{originX + placeAxis(x, box.x, box.width), originY + placeAxis(y, box.y, box.height)};
+}
+
+// One wl_output and what is known of it.
+struct OutputLayout::Output {
+  uint32_t name = 0;
+  wl_output* output = nullptr;
+  zxdg_output_v1* xdg = nullptr;
+  // From xdg-output, once it has told them.
+  bool hasLogical = false;
+  int32_t logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
+  // From wl_output, for a compositor without xdg-output.
+  int32_t x = 0, y = 0, modeWidth = 0, modeHeight = 0, scale = 1;
+
+  ~Output() {
+    if (xdg) zxdg_output_v1_destroy(xdg);
+    if (output) wl_output_destroy(output);
+  }
+};
+
+namespace {
+
+using Output = OutputLayout::Output;
+
+void onGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
+                const char*, int32_t) {
+  auto* o = static_cast<Output*>(data);
+  o->x = x;
+  o->y = y;
+}
+
+void onMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  auto* o = static_cast<Output*>(data);
+  if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+  o->modeWidth = width;
+  o->modeHeight = height;
+}
+
+void onScale(void* data, wl_output*, int32_t factor) {
+  static_cast<Output*>(data)->scale = factor > 0 ? factor : 1;
+}
+
+void onDone(void*, wl_output*) {}
+void onName(void*, wl_output*, const char*) {}
+void onDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {
+    .geometry = onGeometry,
+    .mode = onMode,
+    .done = onDone,
+    .scale = onScale,
+    .name = onName,
+    .description = onDescription,
+};
+
+void onLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalX = x;
+  o->logicalY = y;
+}
+
+void onLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalWidth = width;
+  o->logicalHeight = height;
+  o->hasLogical = true;
+}
+
+void onXdgDone(void*, zxdg_output_v1*) {}
+void onXdgName(void*, zxdg_output_v1*, const char*) {}
+void onXdgDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {
+    .logical_position = onLogicalPosition,
+    .logical_size = onLogicalSize,
+    .done = onXdgDone,
+    .name = onXdgName,
+    .description = onXdgDescription,
+};
+
+}  // namespace
+
+OutputLayout::OutputLayout(Connection& connection) : connection_(connection) {
+  for (const Global& g : connection.globals()) add(g);
+  connection.onGlobal([this](const Global& g) { add(g); });
+  connection.onGlobalRemoved([this](uint32_t name) { remove(name); });
+}
+
+OutputLayout::~OutputLayout() {
+  outputs_.clear();
+  if (manager_) zxdg_output_manager_v1_destroy(manager_);
+}
+
+void OutputLayout::add(const Global& global) {
+  if (global.interface == wl_output_interface.name) {
+    auto output = std::make_unique<Output>();
+    output->name = global.name;
+    output->output = static_cast<wl_output*>(connection_.bind(global, &wl_output_interface, 4));
+    wl_output_add_listener(output->output, &kOutputListener, output.get());
+    describe(*output);
+    outputs_.push_back(std::move(output));
+  } else if (global.interface == zxdg_output_manager_v1_interface.name && !manager_) {
+    manager_ = static_cast<zxdg_output_manager_v1*>(
+        connection_.bind(global, &zxdg_output_manager_v1_interface, 3));
+    for (auto& output : outputs_) describe(*output);
+  }
+}
+
+void OutputLayout::describe(Output& output) {
+  if (!manager_ || output.xdg) return;
+  output.xdg = zxdg_output_manager_v1_get_xdg_output(manager_, output.output);
+  zxdg_output_v1_add_listener(output.xdg, &kXdgOutputListener, &output);
+}
+
+void OutputLayout::remove(uint32_t name) {
+  std::erase_if(outputs_, [name](const std::unique_ptr<Output>& o) { return o->name == name; });
+}
+
+Box OutputLayout::box() const {
+  int64_t left = std::numeric_limits<int64_t>::max(), top = left;
+  int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
+  for (const auto& o : outputs_) {
+    int64_t x = o->hasLogical ? o->logicalX : o->x;
+    int64_t y = o->hasLogical ? o->logicalY : o->y;
+    int64_t w = o->hasLogical ? o->logicalWidth : o->modeWidth / o->scale;
+    int64_t h = o->hasLogical ? o->logicalHeight : o->modeHeight / o->scale;
+    if (w <= 0 || h <= 0) continue;
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x + w);
+    bottom = std::max(bottom, y + h);
+  }
+  if (left > right) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+}  // namespace wayland

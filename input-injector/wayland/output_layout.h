@@ -1,0 +1,77 @@
+// The output layout as clients see it: every output's logical position and
+// size (xdg-output), followed as outputs come and go, and where a requested
+// pointer position lands in it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cg.h"
+#include "connection.h"
+
+struct wl_output;
+struct zxdg_output_manager_v1;
+
+namespace wayland {
+
+// Positions keep this many steps per logical pixel: wl_fixed's precision,
+// the finest a client is told.
+inline constexpr int kSteps = 256;
+
+// A position in the layout, in logical pixels.
+struct Point {
+  double x;
+  double y;
+  bool operator==(const Point&) const = default;
+};
+
+// The bounding box of the outputs, in logical pixels.
+struct Box {
+  int64_t x = 0;
+  int64_t y = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const Box&) const = default;
+};
+
+// Where a requested position lands in the box. Each coordinate is rounded
+// to the nearest 1/kSteps pixel. Outside the box it is clamped to the first
+// or last whole pixel, infinities too. NaN keeps that axis at `known`, the
+// position last sent. Before anything was sent it takes the box's origin,
+// or with both axes NaN nothing is to be sent; nor is anything while there
+// is no output.
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const Box& box);
+
+class OutputLayout {
+ public:
+  // Binds the outputs and the xdg-output manager among the connection's
+  // globals and follows those that come and go. The figures are known
+  // after the next round trip.
+  explicit OutputLayout(Connection& connection);
+  ~OutputLayout();
+  OutputLayout(const OutputLayout&) = delete;
+  OutputLayout& operator=(const OutputLayout&) = delete;
+
+  // The bounding box of every output with a size; empty without one.
+  Box box() const;
+  std::size_t outputs() const { return outputs_.size(); }
+  // Whether the logical figures come from xdg-output; without it they are
+  // the outputs' positions and modes divided by their scales.
+  bool logical() const { return manager_ != nullptr; }
+
+  struct Output;
+
+ private:
+  void add(const Global& global);
+  void remove(uint32_t name);
+  void describe(Output& output);
+
+  Connection& connection_;
+  zxdg_output_manager_v1* manager_ = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs_;
+};
+
+}  // namespace wayland
