@@ -3,8 +3,13 @@
 // GoogleTest first: Xlib's macros (None, Bool, True) would break it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compositor.h"
@@ -131,32 +136,53 @@ TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
   EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
 }
 
-// The compositor drops what it has not read from a client that has gone, so
-// the product must not end before KWin has handled its last requests.
+// Whether the process has ended, waiting at most `patience`; it stays
+// unreaped for its owner.
+bool ends(pid_t pid, std::chrono::milliseconds patience) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A compositor that finds a client gone drops what it has not yet read from
+// it, so the product must not end before KWin has handled its last
+// requests. Here the last part of a long stream goes out while KWin is
+// stopped, so that it can read none of it before the product ends.
 TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
   Observer observer{kwin};
-  Product product{PRODUCT_PATH, kwin, observer};
-  // In chunks, each waited for, so that the observer keeps up and KWin does
-  // not drop it for a full socket; the last chunk is not waited for.
-  constexpr int kLines = 100000, kChunk = 2000;
+  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  // In chunks, each waited for: KWin drops a client whose socket is full,
+  // and the observer must print every motion.
+  constexpr int kLines = 100000, kChunk = 200;
   for (int sent = 0; sent < kLines; sent += kChunk) {
     std::string chunk;
     for (int i = sent; i < sent + kChunk; ++i) chunk += "M " + std::to_string(i % 1000) + " 5\n";
-    if (sent + kChunk >= kLines) {
-      product.write(chunk + "M 321 654\n" + kSentinel);
-      break;
-    }
     product.write(chunk);
-    ASSERT_FALSE(observer.until("motion 999 5").empty()) << sent;
+    std::string last = "motion " + std::to_string((sent + kChunk - 1) % 1000) + " 5";
+    ASSERT_FALSE(observer.until(last, 30000).empty()) << sent << "\ncompositor log: " << kwin.log();
   }
+  pid_t kwinPid = kwin_testing::pid(kwin);
+  ASSERT_GT(kwinPid, 0);
+  ASSERT_EQ(kill(kwinPid, SIGSTOP), 0);
+  std::string tail;
+  for (int i = 0; i < 500; ++i) tail += "M " + std::to_string(i) + " 7\n";
+  product.write(tail + "M 321 654\n" + kSentinel);
+  product.closeInput();
+  // Without the round trip at the end it would be gone by now.
+  EXPECT_FALSE(ends(product.pid(), std::chrono::milliseconds(1000)));
+  kill(kwinPid, SIGCONT);
   auto outcome = product.finish();
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
   auto lines = observer.until(kSentinelSeen);
-  ASSERT_FALSE(lines.empty());
   auto motions = only(lines, {"motion"});
-  ASSERT_FALSE(motions.empty());
+  ASSERT_EQ(motions.size(), 501u) << joined(lines);
   EXPECT_EQ(motions.back(), "motion 321 654");
 }
 

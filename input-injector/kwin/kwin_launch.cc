@@ -1,6 +1,7 @@
 #include "kwin_launch.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace kwin_testing {
 
@@ -9,16 +10,18 @@ namespace {
 // Moves the entries to where KWin looks for them, copies KWin (the packaged
 // binary carries a file capability that a sandbox may not let it raise; a
 // plain copy of the same name runs anywhere), and starts it under a
-// private session bus, which dbus-run-session ends with it.
-constexpr const char* kScript = R"(set -e
+// private session bus, which dbus-run-session ends with it. KWin's own
+// process id goes to kwin.pid.
+constexpr const char* kScript = R"sh(set -e
 mkdir -p "$HOME/.local/share/applications"
 for entry in "$HOME"/*.desktop; do
   if [ -e "$entry" ]; then mv "$entry" "$HOME/.local/share/applications/"; fi
 done
 cp "$(command -v kwin_wayland)" "$HOME/kwin_wayland"
-exec dbus-run-session -- "$HOME/kwin_wayland" --virtual --socket wayland-kwin "$@" \
+exec dbus-run-session -- sh -c 'echo $$ > "$HOME/kwin.pid" && exec "$0" "$@"' \
+  "$HOME/kwin_wayland" --virtual --socket wayland-kwin "$@" \
   --no-lockscreen --no-global-shortcuts --no-kactivities
-)";
+)sh";
 
 }  // namespace
 
@@ -40,6 +43,12 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted) {
   // processes of its own user: it runs as the test does.
   launch.ownUser = true;
   return launch;
+}
+
+pid_t pid(const wayland_testing::Compositor& kwin) {
+  pid_t id = -1;
+  std::ifstream(kwin.directory() + "/kwin.pid") >> id;
+  return id;
 }
 
 }  // namespace kwin_testing

@@ -1,6 +1,8 @@
 // KWin for the Wayland test harness (compositor.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,5 +18,8 @@ inline constexpr int kHeight = 1024;
 // offers its fake input only to the executables at these paths: each gets a
 // desktop entry in KWin's home before it starts.
 wayland_testing::Launch kwin(const std::vector<std::string>& trusted);
+
+// The process id of KWin itself, started by that launch; -1 if unknown.
+pid_t pid(const wayland_testing::Compositor& kwin);
 
 }  // namespace kwin_testing

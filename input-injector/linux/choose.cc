@@ -1,5 +1,6 @@
 #include "choose.h"
 
+#include "fake_input.h"
 #include "xtest.h"
 
 namespace backend {
@@ -10,6 +11,7 @@ namespace {
 // before X: it hands our devices' events to native and Xwayland clients
 // alike, while XTest reaches only the X clients.
 constexpr Connect kOrder[] = {
+    connectKWinFakeInput,
     connectXTest,
 };
 
