@@ -115,12 +115,18 @@ TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
   EXPECT_EQ(only(lines, {"motion", "button", "enter", "leave"}), expected) << joined(lines);
 }
 
-TEST_F(KWinFakeInput, ShiftIsCarriedByKWinsOwnModifiers) {
+TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
   // a with Shift, then a alone; 52 and 65535 have no key and post nothing.
-  auto lines = send("K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n");
+  // Caps Lock toggles, as on X.
+  auto lines = send(
+      "K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n"
+      "K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\n");
   const std::vector<std::string> expected = {
       "key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
       "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a",
+      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
+      "key 30 1 A", "key 30 0 A",
+      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
   };
   EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
 }
