@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +237,58 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
   EXPECT_EQ(outcome.out + outcome.err, "");
   auto lines = observer.drain();
   EXPECT_TRUE(only(lines, {"motion", "button", "key ", "axis"}).empty()) << joined(lines);
+}
+
+// The next line of the child's output that starts with `prefix`.
+std::optional<std::string> lineFrom(testing_process::Child& child, const std::string& prefix,
+                                    int timeoutMs = 30000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    auto line = child.readLine(static_cast<int>(left.count()));
+    if (!line) return std::nullopt;
+    if (line->starts_with(prefix)) return line;
+  }
+}
+
+// Real toolkits under KWin: one 10-pixel step of ours is one wheel click,
+// which Qt counts as an angle of 120 and GTK as a delta of 1; smaller deltas
+// are fractions of a click.
+TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
+  struct Toolkit {
+    const char* client;
+    const char* backend;  // makes it a Wayland client
+    const char* seen;     // the prefix of its wheel lines
+    std::vector<std::pair<const char*, const char*>> steps;
+  };
+  const Toolkit toolkits[] = {
+      {QT_WHEEL, "QT_QPA_PLATFORM=wayland", "wheel ",
+       {{"W 10", "wheel 120"}, {"W -10", "wheel -120"}, {"W 3", "wheel 36"}, {"W 7", "wheel 84"}}},
+      {GTK_WHEEL, "GDK_BACKEND=wayland", "scroll ",
+       {{"W 10", "scroll -1"}, {"W -10", "scroll 1"}, {"W -3", "scroll 0.3"}, {"W 25", "scroll -2.5"}}},
+  };
+  for (const Toolkit& toolkit : toolkits) {
+    Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+    std::vector<std::string> env = plus(kwin.clientEnvironment(), "DISPLAY");
+    testing_process::Child client(toolkit.client, plus(plus(env, toolkit.backend), "NO_AT_BRIDGE=1"));
+    ASSERT_TRUE(lineFrom(client, "ready")) << toolkit.client << "\ncompositor log: " << kwin.log();
+    testing_process::Child product(PRODUCT_PATH, env);
+    // The pointer appears with the product's device; a move brings it in.
+    bool entered = false;
+    for (int probe = 0; probe < 30 && !entered; ++probe) {
+      product.write(probe % 2 ? "M 600 500\n" : "M 601 500\n");
+      entered = lineFrom(client, "enter", 1000).has_value();
+    }
+    ASSERT_TRUE(entered) << toolkit.client;
+    for (const auto& [line, seen] : toolkit.steps) {
+      product.write(std::string(line) + "\n");
+      EXPECT_EQ(lineFrom(client, toolkit.seen).value_or("nothing"), seen) << toolkit.client << ": " << line;
+    }
+    auto outcome = product.finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+  }
 }
 
 // input-injector-check makes the product's choice: KWin's fake input where
