@@ -148,22 +148,22 @@ Attempt connectKWinFakeInput() {
   Attempt attempt;
   std::unique_ptr<wayland::Connection> connection = wayland::Connection::open();
   if (!connection) {
-    attempt.text = "no Wayland compositor reachable: WAYLAND_DISPLAY is unset or names no socket";
+    attempt.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
     return attempt;
   }
+  // A compositor that answered is one the environment offered.
   attempt.configured = true;
-  std::string where = "compositor at " + connection->socketPath();
+  std::string where = "wayland compositor " + connection->socketPath();
   const wayland::Global* global = connection->find(kInterface);
   if (!global) {
-    attempt.text = where + " offers no " + kInterface +
-                   " (not KWin, or KWin does not grant it to this executable): on KDE Plasma, "
-                   "install the desktop entry with X-KDE-Wayland-Interfaces=" + kInterface +
-                   " and Exec= this program's path";
+    attempt.text = where + " offers no " + kInterface + ": KWin offers it only to a program whose " +
+                   "desktop entry has X-KDE-Wayland-Interfaces=" + kInterface +
+                   " and Exec= the program's path (the package installs them)";
     return attempt;
   }
   if (global->version < kVersion) {
     attempt.text = where + " offers " + kInterface + " version " + std::to_string(global->version) +
-                   ", too old for keys (version 4 needed): update KWin";
+                   ", and keys need version " + std::to_string(kVersion) + ": update KWin";
     return attempt;
   }
   auto layout = std::make_unique<wayland::OutputLayout>(*connection);
@@ -173,13 +173,20 @@ Attempt connectKWinFakeInput() {
   org_kde_kwin_fake_input_authenticate(input, "input-injector",
                                        "posts the pointer, key and wheel input of its host program");
   if (!connection->roundtrip()) {
-    attempt.text = where + " closed the connection when " + kInterface + " was bound";
+    org_kde_kwin_fake_input_destroy(input);
+    attempt.text = where + " went away when " + kInterface + " was bound";
     return attempt;
   }
   wayland::Box box = layout->box();
-  attempt.text = "kwin fake input (" + std::string(kInterface) + " " + std::to_string(kVersion) +
-                 ") on " + connection->socketPath() + ", layout " + std::to_string(box.width) + "x" +
-                 std::to_string(box.height) + " at " + std::to_string(box.x) + "," + std::to_string(box.y);
+  std::string text = where + ", KWin's fake input " + kInterface + " " + std::to_string(kVersion) + ", ";
+  if (box.empty()) {
+    text += "no outputs (pointer motion goes nowhere)";
+  } else {
+    text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
+            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
+            (layout->outputs() == 1 ? " output)" : " outputs)");
+  }
+  attempt.text = std::move(text);
   attempt.backend = std::make_unique<FakeInput>(std::move(connection), std::move(layout), input);
   return attempt;
 }

@@ -298,17 +298,22 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
     Compositor kwin{kwin_testing::kwin({CHECK_PATH})};
     auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with("kwin fake input (org_kde_kwin_fake_input 4) on " +
-                                        kwin.directory() + "/wayland-kwin, layout 1280x1024 at 0,0\n"))
-        << outcome.out;
+    EXPECT_EQ(outcome.out, "wayland compositor " + kwin.directory() +
+                               "/wayland-kwin, KWin's fake input org_kde_kwin_fake_input 4, layout "
+                               "1280x1024 at 0,0 (1 output)\n");
     EXPECT_EQ(outcome.err, "");
   }
   Compositor kwin{kwin_testing::kwin({})};
   auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_NE(outcome.err.find("offers no org_kde_kwin_fake_input"), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("X-KDE-Wayland-Interfaces"), std::string::npos) << outcome.err;
+  // What the wlroots backend found comes first.
+  EXPECT_TRUE(outcome.err.ends_with("; wayland compositor " + kwin.directory() +
+                                    "/wayland-kwin offers no org_kde_kwin_fake_input: KWin offers it only "
+                                    "to a program whose desktop entry has "
+                                    "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input and Exec= the "
+                                    "program's path (the package installs them)\n"))
+      << outcome.err;
 }
 
 }  // namespace

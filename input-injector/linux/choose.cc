@@ -1,6 +1,7 @@
 #include "choose.h"
 
 #include "fake_input.h"
+#include "wlroots.h"
 #include "xtest.h"
 
 namespace backend {
@@ -11,6 +12,7 @@ namespace {
 // before X: it hands our devices' events to native and Xwayland clients
 // alike, while XTest reaches only the X clients.
 constexpr Connect kOrder[] = {
+    connectWlroots,
     connectKWinFakeInput,
     connectXTest,
 };

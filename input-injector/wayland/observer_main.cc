@@ -61,7 +61,6 @@ void say(const char* format, ...) {
   std::vprintf(format, args);
   va_end(args);
   std::putchar('\n');
-  std::fflush(stdout);
 }
 
 double fixed(wl_fixed_t value) { return wl_fixed_to_double(value); }
@@ -262,6 +261,8 @@ int main() {
     std::fprintf(stderr, "observer: no compositor\n");
     return 1;
   }
+  static char printed[1 << 16];
+  std::setvbuf(stdout, printed, _IOFBF, sizeof printed);
   s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, nullptr);
@@ -303,6 +304,8 @@ int main() {
       wl_display_cancel_read(display);
     }
     if (wl_display_dispatch_pending(display) < 0) break;
+    // Once per batch: a compositor drops a client that falls behind.
+    std::fflush(stdout);
     if (fds[1].revents) {
       char chunk[64];
       if (read(0, chunk, sizeof chunk) <= 0) return 0;

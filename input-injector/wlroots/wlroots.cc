@@ -1,0 +1,184 @@
+// The wlroots backend: every event goes to a virtual pointer or a virtual
+// keyboard of the compositor's first seat. The compositor keeps held
+// buttons and modifiers itself, so only the event's kind, position, button,
+// keycode or wheel delta is used, as on X.
+//
+// Nothing here prints or ends the process: the Wayland library's logging is
+// silenced, and once the connection fails (a protocol error, or the
+// compositor went away) every later event is dropped.
+#include "wlroots.h"
+
+#include <optional>
+#include <string>
+
+#include "connection.h"
+#include "evdev.h"
+#include "keyboard.h"
+#include "output_layout.h"
+#include "pointer.h"
+#include "virtual-keyboard-client.h"
+#include "virtual-pointer-client.h"
+
+namespace backend {
+
+namespace {
+
+constexpr const char* kPointerManager = "zwlr_virtual_pointer_manager_v1";
+constexpr const char* kKeyboardManager = "zwp_virtual_keyboard_manager_v1";
+
+// What the seat tells when it is bound.
+struct SeatInfo {
+  uint32_t capabilities = 0;
+  std::string name;
+};
+
+void onCapabilities(void* data, wl_seat*, uint32_t capabilities) {
+  static_cast<SeatInfo*>(data)->capabilities = capabilities;
+}
+void onName(void* data, wl_seat*, const char* name) { static_cast<SeatInfo*>(data)->name = name; }
+const wl_seat_listener kSeatListener = {.capabilities = onCapabilities, .name = onName};
+
+class Wlroots final : public Backend {
+ public:
+  explicit Wlroots(std::unique_ptr<wayland::Connection> connection)
+      : connection_(std::move(connection)), layout_(*connection_) {}
+
+  ~Wlroots() override {
+    pointer_.reset();
+    keyboard_.reset();
+    if (pointerManager_) zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
+    if (keyboardManager_) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
+    if (seat_) wl_seat_destroy(seat_);
+  }
+
+  // Binds what it needs and makes the devices; the reason when it cannot.
+  std::optional<std::string> start() {
+    const wayland::Global* pointers = connection_->find(kPointerManager);
+    const wayland::Global* keyboards = connection_->find(kKeyboardManager);
+    const wayland::Global* seat = connection_->find(wl_seat_interface.name);
+    std::string missing;
+    if (!pointers && !keyboards)
+      missing = std::string("neither ") + kPointerManager + " nor " + kKeyboardManager;
+    else if (!pointers || !keyboards)
+      missing = std::string("no ") + (pointers ? kKeyboardManager : kPointerManager);
+    if (!missing.empty())
+      return "offers " + missing +
+             ": use a wlroots compositor (sway, Hyprland, river, Wayfire, labwc), whose virtual input "
+             "protocols it needs";
+    if (!seat) return "has no seat (wl_seat): nothing could receive input";
+
+    seat_ = static_cast<wl_seat*>(connection_->bind(*seat, &wl_seat_interface, 7));
+    wl_seat_add_listener(seat_, &kSeatListener, &seatInfo_);
+    pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        connection_->bind(*pointers, &zwlr_virtual_pointer_manager_v1_interface, 2));
+    keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        connection_->bind(*keyboards, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    // The seat's capabilities and name, and the outputs' logical figures.
+    if (!connection_->roundtrip()) return refused();
+
+    std::string keymap;
+    if (seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) keymap = wlroots::seatKeymap(*connection_, seat_);
+    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap);
+    if (!keyboard_) return "no keymap could be made (xkbcommon found neither the seat's nor a default one)";
+    pointer_ = std::make_unique<wlroots::Pointer>(
+        *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
+    // A compositor that refuses virtual devices says so with a protocol
+    // error (the keyboard manager's "unauthorized").
+    if (!connection_->roundtrip()) return refused();
+    return std::nullopt;
+  }
+
+  // Where events go, in one line.
+  std::string describe() const {
+    wayland::Box box = layout_.box();
+    std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
+                       version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
+                       ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
+                       (keyboard_->seatsOwn() ? "the seat's keymap" : "the default keymap") + ", ";
+    if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
+    return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
+           std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
+           (layout_.outputs() == 1 ? " output)" : " outputs)");
+  }
+
+  void post(const CGEvent& event) override {
+    if (connection_->failed()) return;
+    switch (event.type) {
+      case kCGEventMouseMoved:
+      case kCGEventLeftMouseDragged:
+      case kCGEventRightMouseDragged:
+        pointer_->move(event.location);
+        break;
+      case kCGEventLeftMouseDown:
+      case kCGEventRightMouseDown:
+      case kCGEventOtherMouseDown:
+        pointer_->button(event.button, event.location, true);
+        break;
+      case kCGEventLeftMouseUp:
+      case kCGEventRightMouseUp:
+      case kCGEventOtherMouseUp:
+        pointer_->button(event.button, event.location, false);
+        break;
+      case kCGEventKeyDown:
+      case kCGEventKeyUp:
+        if (uint16_t evdev = keys::evdevCode(event.keycode)) keyboard_->key(evdev, event.type == kCGEventKeyDown);
+        break;
+      case kCGEventScrollWheel:
+        pointer_->scroll(event.wheel[0]);
+        break;
+    }
+  }
+
+  void flush() override { connection_->flush(); }
+  void finish() override { connection_->finish(); }
+
+ private:
+  std::string version(const char* interface) const {
+    const wayland::Global* g = connection_->find(interface);
+    return g ? std::to_string(g->version) : "?";
+  }
+
+  std::string refused() const {
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    int code = wl_display_get_protocol_error(connection_->display(), &interface, &id);
+    if (interface)
+      return std::string("refused our virtual devices (") + interface->name + " error " +
+             std::to_string(code) + "): allow this client to use " + kPointerManager + " and " +
+             kKeyboardManager;
+    return "went away while the devices were made";
+  }
+
+  std::unique_ptr<wayland::Connection> connection_;
+  wayland::OutputLayout layout_;
+  wl_seat* seat_ = nullptr;
+  SeatInfo seatInfo_;
+  zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
+  zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
+  std::unique_ptr<wlroots::Keyboard> keyboard_;
+  std::unique_ptr<wlroots::Pointer> pointer_;
+};
+
+}  // namespace
+
+Attempt connectWlroots() {
+  Attempt attempt;
+  auto connection = wayland::Connection::open();
+  if (!connection) {
+    attempt.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    return attempt;
+  }
+  // A compositor that answered is one the environment offered.
+  attempt.configured = true;
+  std::string where = connection->socketPath();
+  auto wlroots = std::make_unique<Wlroots>(std::move(connection));
+  if (auto reason = wlroots->start()) {
+    attempt.text = "wayland compositor " + where + " " + *reason;
+    return attempt;
+  }
+  attempt.text = wlroots->describe();
+  attempt.backend = std::move(wlroots);
+  return attempt;
+}
+
+}  // namespace backend

@@ -1,0 +1,288 @@
+// The Linux product against a real wlroots compositor (a private headless
+// sway): what a client of ours, fullscreen on an output, receives.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compositor.h"
+#include "observer.h"
+
+namespace {
+
+using wayland_testing::Compositor;
+using wayland_testing::joined;
+using wayland_testing::Observer;
+using wayland_testing::only;
+using wayland_testing::Product;
+using Lines = std::vector<std::string>;
+
+// F1 pressed and released marks the end of a case: the compositor handles
+// one client's requests in order, so what came before it has arrived.
+constexpr const char* kFence = "K 122 1\nK 122 0\n";
+
+void expectSilentEnd(Product& product) {
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+class WlrootsSink : public ::testing::Test {
+ protected:
+  void SetUp() override { product.emplace(PRODUCT_PATH, sway, observer, std::vector<std::string>{"DISPLAY"}); }
+  void TearDown() override {
+    if (product) expectSilentEnd(*product);
+  }
+
+  // Writes the lines, then the fence; returns what the observer printed
+  // before the fence.
+  Lines exchange(const std::string& lines) {
+    product->write(lines + kFence);
+    Lines seen = observer.until("key 59 0");
+    EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
+    std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
+    return seen;
+  }
+
+  Compositor sway{wayland_testing::sway()};
+  Observer observer{sway};
+  std::optional<Product> product;
+};
+
+TEST_F(WlrootsSink, PointerPositions) {
+  struct Case {
+    const char* stream;
+    const char* motion;  // the last motion the window sees; null for none
+  };
+  // Each case starts with the pointer at (100, 200) on the one 1280x1024
+  // output. Positions keep 1/256 pixel; off the layout they are clamped.
+  const Case cases[] = {
+      {"M 640 400", "motion 640 400"},
+      {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
+      {"M 2.5 -2.5", "motion 2.5 0"},
+      {"M 1279.5 1023.75", "motion 1279.5 1023.75"},
+      {"M -50 5000", "motion 0 1023"},
+      {"M 1e300 -1e300", "motion 1279 0"},
+      {"M 65636 -65436", "motion 1279 0"},
+      {"M 4294967396 100", "motion 1279 100"},
+      {"M inf -inf", "motion 1279 0"},
+      {"M -inf inf", "motion 0 1023"},
+      {"M nan 300", "motion 100 300"},
+      {"M 700 nan", "motion 700 200"},
+      {"M nan nan", nullptr},
+      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
+  };
+  for (const Case& c : cases) {
+    exchange("M 100 200\n");
+    Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
+    if (!c.motion) {
+      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
+      continue;
+    }
+    ASSERT_FALSE(motions.empty()) << c.stream;
+    EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
+  }
+}
+
+TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) {
+  exchange("M 100 200\n");
+  Lines seen = exchange(
+      "D 0 10 11\nU 0 10 11\n"
+      "D 1 20 21\nU 1 20 21\n"           // middle
+      "D 2 30 31\nU 2 30 31\n"           // right
+      "D 7 40 41\nU 7 40 41\n"           // any other number acts as left
+      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
+      "D 2 5 5\nU 2 nan 6\n");           // NaN keeps the pointer's x
+  const Lines expected = {
+      "motion 10 11", "button 272 1", "button 272 0",  //
+      "motion 20 21", "button 274 1", "button 274 0",  //
+      "motion 30 31", "button 273 1", "button 273 0",  //
+      "motion 40 41", "button 272 1", "button 272 0",  //
+      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0",
+      "motion 5 5",   "button 273 1", "motion 5 6",   "button 273 0",
+  };
+  EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
+}
+
+// The requests the product makes of its devices, as the Wayland library
+// logs them when WAYLAND_DEBUG asks it to: "button", "frame", ... The
+// compositor drops a motion to where the pointer already is, so a window
+// could not tell.
+Lines deviceRequests(const Compositor& compositor, const std::string& stream) {
+  std::vector<std::string> env = compositor.clientEnvironment();
+  env.push_back("WAYLAND_DEBUG=client");
+  auto outcome = testing_process::run(PRODUCT_PATH, stream, env);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  Lines requests;
+  std::size_t at = 0;
+  while ((at = outcome.err.find("-> zw", at)) != std::string::npos) {
+    std::size_t end = outcome.err.find('\n', at);
+    std::string line = outcome.err.substr(at, end - at);
+    at = end;
+    if (!line.starts_with("-> zwlr_virtual_pointer_v1@") && !line.starts_with("-> zwp_virtual_keyboard_v1@"))
+      continue;
+    std::size_t dot = line.find('.'), open = line.find('(');
+    requests.push_back(line.substr(dot + 1, open - dot - 1));
+  }
+  return requests;
+}
+
+TEST_F(WlrootsSink, APressWhereThePointerIsPostsNoMotion) {
+  Lines requests = deviceRequests(sway,
+                                  "M 10 10\nD 0 10 10\nU 0 10 10\n"  // no motion before either
+                                  "D 0 20.5 20\nU 0 20.5 20\n"       // one, then none
+                                  "D 2 nan 20\nU 2 20.5 nan\n"       // NaN: where the pointer is
+                                  "M 30 30\nU 1 30.001 30\n");     // the same 1/256 pixel
+  const Lines expected = {
+      "keymap",                                                      // before any key
+      "motion_absolute", "frame", "button", "frame", "button", "frame",
+      "motion_absolute", "frame", "button", "frame", "button", "frame",
+      "button", "frame", "button", "frame",
+      "motion_absolute", "frame", "button", "frame",
+      "destroy", "destroy",  // the devices, as the process ends
+  };
+  EXPECT_EQ(requests, expected) << joined(requests);
+}
+
+TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
+  // The keymap came before any key, and it compiles.
+  Lines keymaps = only(product->startUp(), {"keymap"});
+  ASSERT_FALSE(keymaps.empty()) << joined(product->startUp());
+  EXPECT_TRUE(keymaps.back().starts_with("keymap 1 ") && keymaps.back().ends_with(" ok")) << keymaps.back();
+
+  struct Case {
+    const char* stream;
+    Lines expected;  // key and modifiers lines: evdev code, state, keysym
+  };
+  const Case cases[] = {
+      {"K 0 1\nK 0 0", {"key 30 1 a", "key 30 0 a"}},
+      {"K 36 1\nK 36 0\nK 123 1\nK 123 0\nK 55 1\nK 55 0",
+       {"key 28 1 Return", "key 28 0 Return", "key 105 1 Left", "key 105 0 Left",  //
+        "key 125 1 Super_L", "modifiers 64 0 0 0", "key 125 0 Super_L", "modifiers 0 0 0 0"}},
+      // Shift and Control go with the keys: Shift+a is "A".
+      {"K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 0 1\nK 0 0",
+       {"key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A", "key 42 0 Shift_L",
+        "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"}},
+      {"K 59 1\nK 60 1\nK 60 0\nK 59 0",
+       {"key 29 1 Control_L", "modifiers 4 0 0 0", "key 54 1 Shift_R", "modifiers 5 0 0 0",
+        "key 54 0 Shift_R", "modifiers 4 0 0 0", "key 29 0 Control_L", "modifiers 0 0 0 0"}},
+      // Caps Lock locks, as on X, until it is pressed again.
+      {"K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\nK 0 1\nK 0 0",
+       {"key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
+        "key 30 1 A", "key 30 0 A", "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock",
+        "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"}},
+      // No key: 52 has no counterpart, 65535 and 128 are past the table.
+      {"K 52 1\nK 52 0\nK 65535 1\nK 128 1", {}},
+  };
+  for (const Case& c : cases) {
+    Lines seen = only(exchange(std::string(c.stream) + "\n"), {"key ", "modifiers"});
+    EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
+  }
+}
+
+TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
+  // Positive deltas scroll up, which is negative on Wayland's axis. Steps
+  // are 10 pixels: 25 = 2 up, 5 left; +5 = 1; -7 none, -7 left; -14 = 2
+  // down, -1 left; +3 none, 2 left; +9 = 1, 1 left; 0 posts nothing.
+  Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\n");
+  const Lines expected = {
+      "axis_source 0", "axis_discrete 0 -2", "axis 0 -25",  //
+      "axis_source 0", "axis_discrete 0 -1", "axis 0 -5",   //
+      "axis_source 0", "axis 0 7",                          //
+      "axis_source 0", "axis_discrete 0 2",  "axis 0 14",   //
+      "axis_source 0", "axis 0 -3",                         //
+      "axis_source 0", "axis_discrete 0 -1", "axis 0 -9",
+  };
+  EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
+  // The extremes are bounded to 50000 steps, and the stream goes on.
+  seen = exchange("W 2147483647\nW -2147483648\n");
+  const Lines bounded = {
+      "axis_source 0", "axis_discrete 0 -50000", "axis 0 -500000",
+      "axis_source 0", "axis_discrete 0 50000",  "axis 0 500000",
+  };
+  EXPECT_EQ(only(seen, {"axis"}), bounded) << joined(seen);
+}
+
+// A host waits for a line's event before it sends the next line, with the
+// product's input still open.
+TEST_F(WlrootsSink, EachLineArrivesBeforeTheNextIsRead) {
+  for (int i = 1; i <= 5; ++i) {
+    std::string motion = "motion " + std::to_string(10 * i) + " 7";
+    product->write("M " + std::to_string(10 * i) + " 7\n");
+    Lines seen = observer.until(motion, 5000);
+    EXPECT_FALSE(seen.empty()) << i;
+  }
+}
+
+// The compositor may drop what it has not read from a client that has gone,
+// so the product must not end before it has handled the last request.
+TEST_F(WlrootsSink, TheEndOfALongStreamArrives) {
+  std::string stream;
+  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
+  stream += "K 0 1\nK 0 0\nM 321 654";
+  // The observer is read while the product takes the stream and ends, so
+  // that neither waits on the other.
+  std::optional<testing_process::Outcome> outcome;
+  std::thread ending([&] {
+    product->write(stream);
+    outcome = product->finish();
+  });
+  Lines seen = observer.until("motion 321 654", 60000);
+  ending.join();
+  product.reset();
+  ASSERT_FALSE(seen.empty()) << sway.log() << "\n" << outcome->status << outcome->err;
+  EXPECT_EQ(only(seen, {"key "}), (Lines{"key 30 1 a", "key 30 0 a"}));
+  EXPECT_EQ(outcome->status, 0);
+  EXPECT_EQ(outcome->out + outcome->err, "");
+}
+
+TEST_F(WlrootsSink, TheCompositorKilledMidStream) {
+  exchange("M 10 10\n");
+  sway.kill();
+  std::string rest;
+  for (int i = 0; i < 2000; ++i) rest += "M 1 2\nD 0 3 4\nU 0 3 4\nK 0 1\nK 0 0\nW 100\nM nan 1\n";
+  rest += "W 2147483647\n";
+  product->write(rest);
+  // TearDown: exit 0 in silence.
+}
+
+TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
+  // The second output is 1600x1200 at scale 2, so 800x600 logical pixels,
+  // right of the first and 200 lower: the layout's box is 2080x1024.
+  Compositor sway(wayland_testing::sway({{1280, 1024, 0, 0, 1}, {1600, 1200, 1280, 200, 2}}));
+  Observer first(sway, 0);
+  Observer second(sway, 1);
+  ASSERT_EQ(second.width(), 800);
+  Product product(PRODUCT_PATH, sway, first, {"DISPLAY"});
+  struct Case {
+    const char* stream;
+    Lines first, second;  // what each window sees of the pointer
+  };
+  const Case cases[] = {
+      {"M 1500 300", {"leave"}, {"enter 220 100"}},
+      {"M 2079.5 623.9", {}, {"motion 799.5 423.8984375"}},
+      // Off the layout: clamped to the box, then by the compositor onto the
+      // nearest output.
+      {"M 5000 5000", {}, {"motion 799 599"}},
+      {"M 1500 100", {}, {"motion 220 0"}},
+      {"M -5 -5", {"enter 0 0"}, {"leave"}},
+      {"M 1279.25 1000", {"motion 1279.25 1000"}, {}},
+  };
+  for (const Case& c : cases) {
+    product.write(std::string(c.stream) + "\n" + kFence);
+    // The first window has the keyboard: sway focuses no window mapped on
+    // another output than the focused one.
+    Lines onFirst = first.until("key 59 0");
+    Lines onSecond = second.drain(200);
+    EXPECT_EQ(only(onFirst, {"enter", "leave", "motion"}), c.first) << c.stream << "\n" << joined(onFirst);
+    EXPECT_EQ(only(onSecond, {"enter", "leave", "motion"}), c.second) << c.stream << "\n" << joined(onSecond);
+  }
+  expectSilentEnd(product);
+}
+
+}  // namespace
