@@ -98,6 +98,32 @@ TEST_F(KWinFakeInput, PointerPositions) {
   }
 }
 
+// Two outputs at scale 2, side by side; the observer's window fills the
+// second, from x = 800. KWin's positions are logical, and whole pixels even
+// where a logical pixel is two of the output's.
+TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, 2)};
+  Observer observer{kwin, 1};
+  ASSERT_EQ(observer.width(), 800);
+  // Probes on the second output, until the pointer is in the window.
+  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  bool entered = false;
+  for (int probe = 0; probe < 30 && !entered; ++probe) {
+    product.write(probe % 2 ? "M 1002 102\n" : "M 1001 101\n");
+    entered = !observer.until("motion ", 1000).empty();
+  }
+  ASSERT_TRUE(entered) << kwin.log();
+  product.write("M 1000 100\nM 1000.3 100.7\nM 5000 -5\nM 700 50\nM 900 nan\n" + std::string(kSentinel));
+  auto lines = withoutSentinel(observer.until(kSentinelSeen));
+  const std::vector<std::string> expected = {
+      "motion 200 100", "motion 200 101", "motion 799 0", "leave", "enter 100 50",
+  };
+  EXPECT_EQ(only(lines, {"motion", "enter", "leave"}), expected) << joined(lines);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
 TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
   auto lines = send(
       "D 0 10 11\nU 0 10 11\n"

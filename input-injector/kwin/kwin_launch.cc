@@ -1,5 +1,6 @@
 #include "kwin_launch.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -25,10 +26,13 @@ exec dbus-run-session -- sh -c 'echo $$ > "$HOME/kwin.pid" && exec "$0" "$@"' \
 
 }  // namespace
 
-wayland_testing::Launch kwin(const std::vector<std::string>& trusted) {
+wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int outputs, int width, int height,
+                             double scale) {
   wayland_testing::Launch launch;
-  launch.argv = {"sh", "-c", kScript, "kwin", "--width", std::to_string(kWidth), "--height",
-                 std::to_string(kHeight)};
+  char scaleText[32];
+  std::snprintf(scaleText, sizeof scaleText, "%g", scale);
+  launch.argv = {"sh", "-c", kScript, "kwin", "--width", std::to_string(width), "--height",
+                 std::to_string(height), "--output-count", std::to_string(outputs), "--scale", scaleText};
   for (const std::string& executable : trusted) {
     std::string name = std::filesystem::path(executable).filename();
     launch.files.push_back({name + ".desktop",
