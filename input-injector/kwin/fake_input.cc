@@ -58,8 +58,8 @@ class FakeInput final : public Backend {
       : connection_(std::move(connection)), layout_(std::move(layout)), input_(input) {}
 
   ~FakeInput() override {
-    // The protocol has no destructor request; the proxy goes with the
-    // connection.
+    // The protocol has no destructor request: this frees our proxy alone,
+    // and KWin drops the device when the connection closes.
     org_kde_kwin_fake_input_destroy(input_);
   }
 
