@@ -57,7 +57,7 @@ class KWinFakeInput : public ::testing::Test {
     EXPECT_EQ(outcome.out + outcome.err, "");
   }
 
-  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH, CHECK_PATH})};
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
   Observer observer{kwin};
   Product product{PRODUCT_PATH, kwin, observer};
 };
