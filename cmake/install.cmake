@@ -60,9 +60,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns text commands on stdin into synthet
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "input-injector reads one command per line on standard input (move the
 pointer, press or release a button, press or release a key, scroll) and
 posts each as a synthetic pointer, keyboard or scroll event. On Linux it
-posts to the X display through the XTest extension. Host programs such as
-remote-control servers, test harnesses and assistive tools start it once
-and stream lines to it.
+posts through a wlroots Wayland compositor's virtual pointer and keyboard,
+or else to the X display through the XTest extension. Host programs such
+as remote-control servers, test harnesses and assistive tools start it
+once and stream lines to it.
 .
 input-injector-trace is the same program, but it prints every event
 instead of posting it.")
