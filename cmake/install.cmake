@@ -61,9 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "input-injector reads one command per line 
 pointer, press or release a button, press or release a key, scroll) and
 posts each as a synthetic pointer, keyboard or scroll event. On Linux it
 posts through a wlroots Wayland compositor's virtual pointer and keyboard,
-or else to the X display through the XTest extension. Host programs such
-as remote-control servers, test harnesses and assistive tools start it
-once and stream lines to it.
+through KWin's fake input on KDE Plasma, or else to the X display through
+the XTest extension. Host programs such as remote-control servers, test
+harnesses and assistive tools start it once and stream lines to it.
 .
 input-injector-trace is the same program, but it prints every event
 instead of posting it.")
