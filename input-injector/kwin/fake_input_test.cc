@@ -297,7 +297,9 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
   for (const Toolkit& toolkit : toolkits) {
     Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
     std::vector<std::string> env = plus(kwin.clientEnvironment(), "DISPLAY");
-    testing_process::Child client(toolkit.client, plus(plus(env, toolkit.backend), "NO_AT_BRIDGE=1"));
+    // Its caches go to KWin's directory, not to the test's home.
+    testing_process::Child client(toolkit.client,
+                                  plus(plus(plus(env, toolkit.backend), "NO_AT_BRIDGE=1"), "HOME=" + kwin.directory()));
     ASSERT_TRUE(lineFrom(client, "ready")) << toolkit.client << "\ncompositor log: " << kwin.log();
     testing_process::Child product(PRODUCT_PATH, env);
     // The pointer appears with the product's device; a move brings it in.
