@@ -39,6 +39,9 @@ double secondsSince(Clock::time_point start) {
 
 struct Settings {
   std::string injector, trace, ref, naive, xdotool = "xdotool", work = "/tmp";
+  // The Wayland case: the compositor's runtime directory and socket, our
+  // reference client and the listening client.
+  std::string waylandDir, waylandSocket, waylandRef, observer;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;
@@ -58,8 +61,10 @@ struct Outcome {
   int status = -1;  // exit status, or -1 when it did not exit normally
 };
 
-// Whether the child sees the display, or runs as on a machine without one.
-enum class DisplayUse { inherit, none };
+// Which server the child sees: the X display, none (as on a machine without
+// one), or the bench's Wayland compositor and no X display. X subjects never
+// see a compositor, which the product would pick first.
+enum class DisplayUse { inherit, none, wayland };
 
 // Starts argv with stdin from `in` and stdout to `out` (file descriptors,
 // or -1 for /dev/null). The child does not inherit the X connection.
@@ -73,7 +78,14 @@ pid_t spawn(const std::vector<std::string>& argv, int in, int out, DisplayUse di
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(in >= 0 ? in : null, 0);
     dup2(out >= 0 ? out : null, 1);
-    if (display == DisplayUse::none) unsetenv("DISPLAY");
+    if (display != DisplayUse::inherit) unsetenv("DISPLAY");
+    if (display == DisplayUse::wayland) {
+      setenv("WAYLAND_DISPLAY", settings.waylandSocket.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", settings.waylandDir.c_str(), 1);
+    } else {
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("XDG_RUNTIME_DIR");
+    }
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -638,6 +650,253 @@ void startUp() {
   row({label, "input-injector vs reference (time)", "", format("%.2f×", r), "", ""});
 }
 
+
+// ---- the Wayland case --------------------------------------------------------
+
+// The size of the bench compositor's one output, which bench/run sets.
+constexpr int kWaylandWidth = 1920, kWaylandHeight = 1080;
+
+// The observer client (wayland_observer), fullscreen on the compositor: it
+// prints a line for every event its window receives.
+struct WaylandListener {
+  pid_t pid = -1;
+  int out = -1;
+  std::string buffer;
+
+  void open() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
+    int keep[2];
+    if (pipe2(keep, O_CLOEXEC) != 0) die("pipe failed");
+    // Its input stays open until the driver ends: then it ends too.
+    pid = spawn({settings.observer}, keep[0], fds[1], DisplayUse::wayland);
+    close(keep[0]);
+    close(fds[1]);
+    out = fds[0];
+    auto line = next(30000);
+    if (!line || !line->starts_with("ready ")) die("the Wayland listener drew no window");
+  }
+
+  // The next line, or nothing after `timeoutMs` without one.
+  std::optional<std::string> next(int timeoutMs) {
+    for (;;) {
+      std::size_t newline = buffer.find('\n');
+      if (newline != std::string::npos) {
+        std::string line = buffer.substr(0, newline);
+        buffer.erase(0, newline + 1);
+        return line;
+      }
+      pollfd ready{out, POLLIN, 0};
+      if (poll(&ready, 1, timeoutMs) <= 0) return std::nullopt;
+      char chunk[65536];
+      ssize_t got = read(out, chunk, sizeof chunk);
+      if (got <= 0) die("the Wayland listener ended");
+      buffer.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  // Waits for a motion to (x, y); false after two seconds without it.
+  bool awaitMotion(int x, int y) {
+    std::string wanted = "motion " + std::to_string(x) + " " + std::to_string(y);
+    while (auto line = next(2000))
+      if (*line == wanted) return true;
+    return false;
+  }
+};
+
+WaylandListener waylandListener;
+
+// A product that stays connected for the whole case, so that the seat keeps
+// a pointer and the listener's pointer object lives from run to run: a seat
+// without devices gives a client its pointer only after they appear, and
+// the first events of each run would be lost.
+struct Keeper {
+  pid_t pid = -1;
+  int input = -1;
+
+  void start() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
+    pid = spawn({settings.injector}, fds[0], -1, DisplayUse::wayland);
+    close(fds[0]);
+    input = fds[1];
+    for (int probe = 0; probe < 300; ++probe) {
+      moveTo(probe % 2, probe % 2);
+      while (auto line = waylandListener.next(100))
+        if (line->starts_with("motion ")) return;
+    }
+    die("no probe move reached the Wayland listener");
+  }
+
+  void moveTo(int x, int y) {
+    char line[32];
+    int length = std::snprintf(line, sizeof line, "M %d %d\n", x, y);
+    if (write(input, line, static_cast<std::size_t>(length)) != length) die("write failed");
+  }
+
+  // Puts the pointer at (0, 0) and forgets every event so far.
+  void reset() {
+    moveTo(1, 1);
+    moveTo(0, 0);
+    if (!waylandListener.awaitMotion(0, 0)) die("the keeper's move never arrived");
+    while (waylandListener.next(50)) {
+    }
+  }
+};
+
+Keeper keeper;
+
+// Runs argv on `input` while counting the motions that the listener sees;
+// waits for `expected` of them, at most two seconds after the process ends.
+Delivery deliverWayland(const std::vector<std::string>& argv, const std::string& input, long expected,
+                        int finalX, int finalY) {
+  keeper.reset();
+  int in = openInput(input);
+  Delivery delivery;
+  auto start = Clock::now();
+  pid_t pid = spawn(argv, in, -1, DisplayUse::wayland);
+  close(in);
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) die("pidfd_open failed");
+  bool exited = false;
+  auto lastNews = Clock::now();
+  auto finishedAt = start;
+  std::string last;
+  while (true) {
+    auto line = waylandListener.next(0);
+    if (line) {
+      if (line->starts_with("motion ")) {
+        ++delivery.motions;
+        last = *line;
+        lastNews = Clock::now();
+      }
+      continue;
+    }
+    pollfd fds[2] = {{waylandListener.out, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    poll(fds, exited ? 1 : 2, 100);
+    if (!exited && (fds[1].revents & POLLIN)) {
+      Outcome outcome = finish(pid, start);
+      delivery.status = outcome.status;
+      exited = true;
+      finishedAt = Clock::now();
+      lastNews = std::max(lastNews, finishedAt);
+    }
+    if (exited && delivery.motions >= expected) break;
+    if (exited && secondsSince(lastNews) > 2) break;
+  }
+  close(pidfd);
+  delivery.seconds = std::chrono::duration<double>(std::max(lastNews, finishedAt) - start).count();
+  std::sscanf(last.c_str(), "motion %d %d", &delivery.lastX, &delivery.lastY);
+  delivery.complete = delivery.status == 0 && delivery.motions == expected && delivery.lastX == finalX &&
+                      delivery.lastY == finalY;
+  return delivery;
+}
+
+void waylandCase() {
+  waylandListener.open();
+  keeper.start();
+  std::string width = std::to_string(kWaylandWidth), height = std::to_string(kWaylandHeight);
+
+  // Throughput.
+  long moves = settings.quick ? 10000 : 100000;
+  std::string path = workFile("wayland-moves.txt");
+  writeMoves(path, moves, "M %d %d\n");
+  int finalX = moveX(moves - 1), finalY = moveY(moves - 1);
+  std::string label = "6. Wayland (sway), " + formatCount(static_cast<double>(moves)) + " moves";
+  struct Subject {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  const Subject subjects[] = {
+      {"input-injector", {settings.injector}},
+      {"reference, flush per event", {settings.waylandRef, width, height}},
+  };
+  std::map<std::string, std::vector<double>> rates;
+  std::map<std::string, std::string> failures;
+  for (int run = 0; run < settings.runs; ++run) {
+    // Interleaved, so that a slow moment of the machine hits both alike.
+    for (const Subject& subject : subjects) {
+      if (failures.count(subject.name)) continue;
+      Delivery d = deliverWayland(subject.argv, path, moves, finalX, finalY);
+      if (!d.complete) {
+        failures[subject.name] = "FAILED: " + std::to_string(d.motions) + " of " + std::to_string(moves) +
+                                 " motions, last at (" + std::to_string(d.lastX) + "," +
+                                 std::to_string(d.lastY) + "), status " + std::to_string(d.status);
+        continue;
+      }
+      rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
+    }
+  }
+  std::map<std::string, double> rate;
+  for (const Subject& subject : subjects) {
+    if (failures.count(subject.name)) {
+      row({label, subject.name, failures[subject.name], "", "", ""});
+      continue;
+    }
+    rate[subject.name] = median(rates[subject.name]);
+    row({label, subject.name, formatCount(rate[subject.name]) + " moves/s", "", "", ""});
+  }
+  if (rate.size() == 2) {
+    double r = rate["input-injector"] / rate["reference, flush per event"];
+    row({label, "input-injector vs reference, flush per event", "", format("%.2f×", r), "≥ 1.0×",
+         verdict(r >= 1.0)});
+  }
+
+  // Latency: each line written, then its motion awaited at the listener.
+  int count = settings.quick ? 1000 : 10000;
+  std::string latencyLabel = "7. Wayland latency, " + formatCount(count) + " round trips";
+  keeper.reset();
+  std::vector<Driven> driven(2);
+  driven[0].name = "input-injector";
+  driven[0].argv = {settings.injector};
+  driven[1].name = "reference, from a pipe";
+  driven[1].argv = {settings.waylandRef, width, height};
+  for (Driven& subject : driven) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) die("pipe failed");
+    subject.start = Clock::now();
+    subject.pid = spawn(subject.argv, fds[0], -1, DisplayUse::wayland);
+    close(fds[0]);
+    subject.input = fds[1];
+  }
+  long sent = 0;
+  for (int i = 0; i < count; ++i) {
+    for (Driven& subject : driven) {
+      if (subject.lost) continue;
+      int x = static_cast<int>(200 + sent % 500), y = static_cast<int>(300 + sent % 2);
+      ++sent;
+      char line[32];
+      int length = std::snprintf(line, sizeof line, "M %d %d\n", x, y);
+      auto before = Clock::now();
+      if (write(subject.input, line, static_cast<std::size_t>(length)) != length) die("write failed");
+      if (waylandListener.awaitMotion(x, y))
+        subject.times.push_back(secondsSince(before));
+      else
+        subject.lost = true;
+    }
+  }
+  std::map<std::string, double> p99;
+  for (Driven& subject : driven) {
+    close(subject.input);
+    finish(subject.pid, subject.start);
+    if (subject.lost) {
+      row({latencyLabel, subject.name, "FAILED: a motion never arrived", "", "", ""});
+      continue;
+    }
+    p99[subject.name] = percentile(subject.times, 99);
+    row({latencyLabel, subject.name,
+         "p50 " + formatSeconds(percentile(subject.times, 50)) + ", p99 " + formatSeconds(p99[subject.name]),
+         "", "", ""});
+  }
+  if (p99.size() == 2) {
+    double r = p99["input-injector"] / p99["reference, from a pipe"];
+    row({latencyLabel, "input-injector vs reference (p99)", "", format("%.2f×", r), "≤ 1.2×",
+         verdict(r <= 1.2)});
+  }
+  close(keeper.input);
+  finish(keeper.pid, Clock::now());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -653,6 +912,10 @@ int main(int argc, char** argv) {
     else if (arg == "--naive") settings.naive = value();
     else if (arg == "--xdotool") settings.xdotool = value();
     else if (arg == "--work") settings.work = value();
+    else if (arg == "--wayland-dir") settings.waylandDir = value();
+    else if (arg == "--wayland-socket") settings.waylandSocket = value();
+    else if (arg == "--wayland-ref") settings.waylandRef = value();
+    else if (arg == "--observer") settings.observer = value();
     else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--case") settings.cases.push_back(value());
@@ -668,7 +931,8 @@ int main(int argc, char** argv) {
   if (settings.injector.empty() || settings.trace.empty() || settings.ref.empty() ||
       settings.naive.empty())
     die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
-        "[--runs N] [--quick] [--case xtest|core|latency|growth|startup]...");
+        "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland]... "
+        "[--wayland-dir D --wayland-socket S --wayland-ref P --observer P]");
   signal(SIGPIPE, SIG_IGN);
   listener.open();
   std::printf("  %-28s %-34s %14s %22s\n", "case", "subject", "median", "ratio");
@@ -677,6 +941,11 @@ int main(int argc, char** argv) {
   if (wanted("latency")) latency();
   if (wanted("growth")) growth();
   if (wanted("startup")) startUp();
+  if (wanted("wayland")) {
+    if (settings.waylandSocket.empty() || settings.waylandRef.empty() || settings.observer.empty())
+      die("the wayland case needs --wayland-dir, --wayland-socket, --wayland-ref and --observer");
+    waylandCase();
+  }
   printTable();
   return anyFailure ? 1 : 0;
 }

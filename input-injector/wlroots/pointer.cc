@@ -86,6 +86,9 @@ void Pointer::button(CGMouseButton button, CGPoint at, bool pressed) {
 
 void Pointer::scroll(int32_t delta) {
   if (delta == 0) return;
+  // A turn the other way starts afresh, as on X: carried travel would
+  // swallow it.
+  if ((delta < 0 && wheelRemainder_ > 0) || (delta > 0 && wheelRemainder_ < 0)) wheelRemainder_ = 0;
   int64_t travel = wheelRemainder_ + delta;
   int64_t steps = travel / kPixelsPerStep;
   wheelRemainder_ = travel % kPixelsPerStep;

@@ -188,15 +188,17 @@ TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
 TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
   // Positive deltas scroll up, which is negative on Wayland's axis. Steps
   // are 10 pixels: 25 = 2 up, 5 left; +5 = 1; -7 none, -7 left; -14 = 2
-  // down, -1 left; +3 none, 2 left; +9 = 1, 1 left; 0 posts nothing.
-  Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\n");
+  // down, -1 left; +3 turns back, so none, 3 left; +9 = 1, 2 left; 0 posts
+  // nothing; -10 turns back: 1 down, not 0 with 8 carried.
+  Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\nW -10\n");
   const Lines expected = {
       "axis_source 0", "axis_discrete 0 -2", "axis 0 -25",  //
       "axis_source 0", "axis_discrete 0 -1", "axis 0 -5",   //
       "axis_source 0", "axis 0 7",                          //
       "axis_source 0", "axis_discrete 0 2",  "axis 0 14",   //
       "axis_source 0", "axis 0 -3",                         //
-      "axis_source 0", "axis_discrete 0 -1", "axis 0 -9",
+      "axis_source 0", "axis_discrete 0 -1", "axis 0 -9",   //
+      "axis_source 0", "axis_discrete 0 1",  "axis 0 10",
   };
   EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
   // The extremes are bounded to 50000 steps, and the stream goes on.
