@@ -21,11 +21,13 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "xdg-shell-client.h"
@@ -54,13 +56,33 @@ struct State {
 
 State s;
 
+// What is printed waits here until standard output takes it: the window's
+// events are read at once, whatever the reader of its output does, because
+// a compositor drops a client that falls behind.
+std::string printed;
+
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
+  char line[256];
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  int length = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::putchar('\n');
+  if (length < 0) return;
+  printed.append(line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+  printed.push_back('\n');
+}
+
+// Writes what standard output takes now; false once it is gone.
+bool writeSome() {
+  while (!printed.empty()) {
+    ssize_t wrote = write(1, printed.data(), printed.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EAGAIN) return true;
+    if (wrote <= 0) return false;
+    printed.erase(0, static_cast<std::size_t>(wrote));
+  }
+  return true;
 }
 
 double fixed(wl_fixed_t value) { return wl_fixed_to_double(value); }
@@ -261,8 +283,7 @@ int main() {
     std::fprintf(stderr, "observer: no compositor\n");
     return 1;
   }
-  static char printed[1 << 16];
-  std::setvbuf(stdout, printed, _IOFBF, sizeof printed);
+  fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
   s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, nullptr);
@@ -292,8 +313,10 @@ int main() {
   for (;;) {
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     if (wl_display_flush(display) < 0 && errno != EAGAIN) break;
-    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {0, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    pollfd fds[3] = {{wl_display_get_fd(display), POLLIN, 0},
+                     {0, POLLIN, 0},
+                     {1, static_cast<short>(printed.empty() ? 0 : POLLOUT), 0}};
+    if (poll(fds, 3, -1) < 0) {
       wl_display_cancel_read(display);
       if (errno == EINTR) continue;
       break;
@@ -304,11 +327,14 @@ int main() {
       wl_display_cancel_read(display);
     }
     if (wl_display_dispatch_pending(display) < 0) break;
-    // Once per batch: a compositor drops a client that falls behind.
-    std::fflush(stdout);
+    if (!writeSome()) return 0;
     if (fds[1].revents) {
       char chunk[64];
-      if (read(0, chunk, sizeof chunk) <= 0) return 0;
+      if (read(0, chunk, sizeof chunk) <= 0) {
+        fcntl(1, F_SETFL, fcntl(1, F_GETFL) & ~O_NONBLOCK);
+        writeSome();
+        return 0;
+      }
     }
   }
   std::fprintf(stderr, "observer: the connection failed\n");

@@ -47,7 +47,9 @@ const wl_keyboard_listener kKeyboardListener = {
     .repeat_info = onRepeatInfo,
 };
 
-// A sealed memory file holding the text, NUL included; -1 on failure.
+// A sealed memory file holding the text, NUL included, read from its
+// start; -1 on failure. A compositor may read it rather than map it, and
+// the offset is shared with the copy it receives.
 int keymapFile(const char* text, std::size_t size) {
   int fd = memfd_create("input-injector-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
@@ -61,6 +63,7 @@ int keymapFile(const char* text, std::size_t size) {
     done += static_cast<std::size_t>(wrote);
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  lseek(fd, 0, SEEK_SET);
   return fd;
 }
 
