@@ -40,6 +40,20 @@ std::vector<std::string> withoutSentinel(std::vector<std::string> lines) {
   return lines;
 }
 
+// A seat gets its pointer only when the product's device appears, and the
+// observer asks for it only then: probe moves at `x` until one arrives.
+// (Product does the same at (1, 1), which is not always in the window.)
+void probe(testing_process::Child& product, Observer& observer, int x, int y) {
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    product.write("M " + std::to_string(x + attempt % 2) + " " + std::to_string(y) + "\n");
+    if (!observer.until("motion ", 1000).empty()) {
+      observer.drain();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no probe move reached the observer";
+}
+
 class KWinFakeInput : public ::testing::Test {
  protected:
   // Writes the stream to the running product and returns what the observer
@@ -105,14 +119,8 @@ TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, 2)};
   Observer observer{kwin, 1};
   ASSERT_EQ(observer.width(), 800);
-  // Probes on the second output, until the pointer is in the window.
   testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
-  bool entered = false;
-  for (int probe = 0; probe < 30 && !entered; ++probe) {
-    product.write(probe % 2 ? "M 1002 102\n" : "M 1001 101\n");
-    entered = !observer.until("motion ", 1000).empty();
-  }
-  ASSERT_TRUE(entered) << kwin.log();
+  probe(product, observer, 1001, 101);
   product.write("M 1000 100\nM 1000.3 100.7\nM 5000 -5\nM 700 50\nM 900 nan\n" + std::string(kSentinel));
   auto lines = withoutSentinel(observer.until(kSentinelSeen));
   const std::vector<std::string> expected = {
@@ -190,6 +198,7 @@ TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
   Observer observer{kwin};
   testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  probe(product, observer, 1, 1);
   // In chunks, each waited for: KWin drops a client whose socket is full,
   // and the observer must print every motion.
   constexpr int kLines = 100000, kChunk = 200;

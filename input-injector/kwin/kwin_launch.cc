@@ -43,6 +43,9 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int output
                             "NoDisplay=true\n"
                             "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"});
   }
+  // Composited in software with QPainter, not llvmpipe's many threads: the
+  // tests run beside other compositors.
+  launch.env = {"KWIN_COMPOSE=Q"};
   // KWin reads a client's executable from /proc, which it can do only for
   // processes of its own user: it runs as the test does.
   launch.ownUser = true;
