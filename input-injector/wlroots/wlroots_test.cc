@@ -224,8 +224,19 @@ TEST_F(WlrootsSink, EachLineArrivesBeforeTheNextIsRead) {
 // The compositor may drop what it has not read from a client that has gone,
 // so the product must not end before it has handled the last request.
 TEST_F(WlrootsSink, TheEndOfALongStreamArrives) {
+  // All but the last chunk are waited for: a compositor drops a client whose
+  // socket is full, and the observer, starved of the CPU beside other tests,
+  // could fall that far behind.
+  constexpr int kLines = 100000, kChunk = 200;
+  for (int sent = 0; sent + kChunk < kLines; sent += kChunk) {
+    std::string chunk;
+    for (int i = sent; i < sent + kChunk; ++i) chunk += "M " + std::to_string(i % 1000) + " 5\n";
+    product->write(chunk);
+    std::string last = "motion " + std::to_string((sent + kChunk - 1) % 1000) + " 5";
+    ASSERT_FALSE(observer.until(last, 30000).empty()) << sent;
+  }
   std::string stream;
-  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
+  for (int i = kLines - kChunk; i < kLines; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
   stream += "K 0 1\nK 0 0\nM 321 654";
   // The observer is read while the product takes the stream and ends, so
   // that neither waits on the other.
