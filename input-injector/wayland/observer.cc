@@ -48,7 +48,7 @@ std::vector<std::string> Observer::drain(int quietMs) {
 }
 
 Product::Product(const std::string& path, const Compositor& compositor, Observer& observer,
-                 const std::vector<std::string>& extraEnvironment)
+                 const std::vector<std::string>& extraEnvironment, int probeX, int probeY)
     : child_(path, [&] {
         std::vector<std::string> env = compositor.clientEnvironment();
         env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
@@ -56,7 +56,8 @@ Product::Product(const std::string& path, const Compositor& compositor, Observer
       }()) {
   auto deadline = Clock::now() + std::chrono::seconds(30);
   for (int probe = 0; Clock::now() < deadline; ++probe) {
-    child_.write(probe % 2 ? "M 2 2\n" : "M 1 1\n");
+    int step = probe % 2;
+    child_.write("M " + std::to_string(probeX + step) + " " + std::to_string(probeY + step) + "\n");
     while (auto line = observer.next(100)) {
       startUp_.push_back(*line);
       if (line->starts_with("motion ")) {

@@ -43,8 +43,10 @@ class Observer {
 // printed meanwhile (startUp()).
 class Product {
  public:
+  // The probes alternate between (probeX, probeY) and one pixel further,
+  // which must lie in the observer's window.
   Product(const std::string& path, const Compositor& compositor, Observer& observer,
-          const std::vector<std::string>& extraEnvironment = {});
+          const std::vector<std::string>& extraEnvironment = {}, int probeX = 1, int probeY = 1);
 
   void write(const std::string& bytes) { child_.write(bytes); }
   // Closes its input and waits for its end.

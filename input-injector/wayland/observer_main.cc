@@ -73,14 +73,23 @@ void say(const char* format, ...) {
   printed.push_back('\n');
 }
 
+// How much of `printed` standard output has taken.
+std::size_t written = 0;
+
 // Writes what standard output takes now; false once it is gone.
 bool writeSome() {
-  while (!printed.empty()) {
-    ssize_t wrote = write(1, printed.data(), printed.size());
+  while (written < printed.size()) {
+    ssize_t wrote = write(1, printed.data() + written, printed.size() - written);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0 && errno == EAGAIN) return true;
+    if (wrote < 0 && errno == EAGAIN) break;
     if (wrote <= 0) return false;
-    printed.erase(0, static_cast<std::size_t>(wrote));
+    written += static_cast<std::size_t>(wrote);
+  }
+  // Dropped from the front only now and then, so that a long backlog is
+  // not moved for every write.
+  if (written == printed.size() || written > (1u << 20)) {
+    printed.erase(0, written);
+    written = 0;
   }
   return true;
 }
@@ -315,7 +324,7 @@ int main() {
     if (wl_display_flush(display) < 0 && errno != EAGAIN) break;
     pollfd fds[3] = {{wl_display_get_fd(display), POLLIN, 0},
                      {0, POLLIN, 0},
-                     {1, static_cast<short>(printed.empty() ? 0 : POLLOUT), 0}};
+                     {1, static_cast<short>(written < printed.size() ? POLLOUT : 0), 0}};
     if (poll(fds, 3, -1) < 0) {
       wl_display_cancel_read(display);
       if (errno == EINTR) continue;

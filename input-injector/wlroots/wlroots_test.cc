@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "compositor.h"
@@ -221,39 +220,6 @@ TEST_F(WlrootsSink, EachLineArrivesBeforeTheNextIsRead) {
   }
 }
 
-// The compositor may drop what it has not read from a client that has gone,
-// so the product must not end before it has handled the last request.
-TEST_F(WlrootsSink, TheEndOfALongStreamArrives) {
-  // All but the last chunk are waited for: a compositor drops a client whose
-  // socket is full, and the observer, starved of the CPU beside other tests,
-  // could fall that far behind.
-  constexpr int kLines = 100000, kChunk = 200;
-  for (int sent = 0; sent + kChunk < kLines; sent += kChunk) {
-    std::string chunk;
-    for (int i = sent; i < sent + kChunk; ++i) chunk += "M " + std::to_string(i % 1000) + " 5\n";
-    product->write(chunk);
-    std::string last = "motion " + std::to_string((sent + kChunk - 1) % 1000) + " 5";
-    ASSERT_FALSE(observer.until(last, 30000).empty()) << sent;
-  }
-  std::string stream;
-  for (int i = kLines - kChunk; i < kLines; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
-  stream += "K 0 1\nK 0 0\nM 321 654";
-  // The observer is read while the product takes the stream and ends, so
-  // that neither waits on the other.
-  std::optional<testing_process::Outcome> outcome;
-  std::thread ending([&] {
-    product->write(stream);
-    outcome = product->finish();
-  });
-  Lines seen = observer.until("motion 321 654", 60000);
-  ending.join();
-  product.reset();
-  ASSERT_FALSE(seen.empty()) << sway.log() << "\n" << outcome->status << outcome->err;
-  EXPECT_EQ(only(seen, {"key "}), (Lines{"key 30 1 a", "key 30 0 a"}));
-  EXPECT_EQ(outcome->status, 0);
-  EXPECT_EQ(outcome->out + outcome->err, "");
-}
-
 TEST_F(WlrootsSink, TheCompositorKilledMidStream) {
   exchange("M 10 10\n");
   sway.kill();
@@ -262,6 +228,28 @@ TEST_F(WlrootsSink, TheCompositorKilledMidStream) {
   rest += "W 2147483647\n";
   product->write(rest);
   // TearDown: exit 0 in silence.
+}
+
+// The compositor may drop what it has not read from a client that has gone,
+// so the product must not end before it has handled the last request. The
+// stream's moves stay on an output without a window, where they make no
+// events that a window would have to keep up with; the last one enters the
+// observer's window on the other output.
+TEST(WlrootsSinkDelivery, TheEndOfALongStreamArrives) {
+  Compositor sway(wayland_testing::sway({{1280, 1024, 0, 0, 1}, {1280, 1024, 1280, 0, 1}}));
+  Observer observer(sway, 1);
+  Product product(PRODUCT_PATH, sway, observer, {"DISPLAY"}, 1281, 1);
+  std::string stream;
+  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
+  stream += "M 1500 100";
+  product.write(stream);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  Lines seen = observer.until("enter ", 30000);
+  ASSERT_FALSE(seen.empty()) << "the last move never arrived";
+  EXPECT_EQ(seen.back(), "enter 220 100");
+  EXPECT_EQ(only(seen, {"motion", "enter"}), (Lines{"enter 220 100"})) << joined(seen);
 }
 
 TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
