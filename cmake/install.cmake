@@ -31,6 +31,26 @@ install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injecto
 install(FILES ${INJECTOR_KEYCODES_TSV} ${CMAKE_CURRENT_SOURCE_DIR}/examples/release-all.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/input-injector)
 
+# KWin offers its fake input protocol only to an executable whose desktop
+# entry asks for it, by the path in Exec. The prefix is known only when
+# installing (cpack installs into /usr), so the entries are written then.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(comment_input-injector "Posts the synthetic input that a host program streams to it")
+  set(comment_input-injector-check "Tells where input-injector would post")
+  foreach(program input-injector input-injector-check)
+    set(entry ${CMAKE_CURRENT_BINARY_DIR}/desktop/${program}.desktop)
+    install(CODE "
+      set(DESKTOP_NAME ${program})
+      set(DESKTOP_COMMENT \"${comment_${program}}\")
+      set(DESKTOP_EXEC \"${CMAKE_INSTALL_BINDIR}/${program}\")
+      if(NOT IS_ABSOLUTE \"\${DESKTOP_EXEC}\")
+        set(DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/\${DESKTOP_EXEC}\")
+      endif()
+      configure_file(${CMAKE_CURRENT_SOURCE_DIR}/input-injector/kwin/fake-input.desktop.in ${entry} @ONLY)")
+    install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  endforeach()
+endif()
+
 if(INJECTOR_TESTS)
   # The page must render without a single message from either formatter.
   # Both are required on Linux (tools/install-deps); recent macOS ships no groff.
@@ -73,9 +93,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "input-injector reads one command per line 
 pointer, press or release a button, press or release a key, scroll) and
 posts each as a synthetic pointer, keyboard or scroll event. On Linux it
 posts through a wlroots Wayland compositor's virtual pointer and keyboard,
-or else to the X display through the XTest extension. Host programs such
-as remote-control servers, test harnesses and assistive tools start it
-once and stream lines to it.
+through KWin's fake input on KDE Plasma, or else to the X display through
+the XTest extension. Host programs such as remote-control servers, test
+harnesses and assistive tools start it once and stream lines to it.
 .
 input-injector-trace is the same program, but it prints every event
 instead of posting it. input-injector-check says where the events would

@@ -1,5 +1,6 @@
 #include "choose.h"
 
+#include "fake_input.h"
 #include "wlroots.h"
 #include "xtest.h"
 
@@ -12,6 +13,7 @@ namespace {
 // alike, while XTest reaches only the X clients.
 constexpr Connect kOrder[] = {
     connectWlroots,
+    connectKWinFakeInput,
     connectXTest,
 };
 

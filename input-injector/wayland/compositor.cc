@@ -103,7 +103,7 @@ Compositor::Compositor(const Launch& launch) {
   char pattern[] = "/tmp/wayland-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  bool root = geteuid() == 0;
+  bool root = geteuid() == 0 && !launch.ownUser;
   for (const auto& [name, text] : launch.files) {
     std::ofstream(dir_ + "/" + name) << expand(text, dir_);
     if (root && chown((dir_ + "/" + name).c_str(), kNobody, kNobody) != 0)

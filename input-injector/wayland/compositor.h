@@ -19,6 +19,8 @@ struct Launch {
   std::vector<std::pair<std::string, std::string>> files;
   // Added to a minimal environment (PATH, HOME, XDG_RUNTIME_DIR).
   std::vector<std::string> env;
+  // Run as the test's own user, even as root.
+  bool ownUser = false;
 };
 
 // One headless output: its mode, its place in the layout and its scale.

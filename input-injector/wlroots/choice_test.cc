@@ -102,7 +102,11 @@ TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   EXPECT_EQ(outcome.err, "wayland compositor " + cage.directory() + "/" + cage.socket() +
                              " offers neither zwlr_virtual_pointer_manager_v1 nor "
                              "zwp_virtual_keyboard_manager_v1: use a wlroots compositor (sway, Hyprland, "
-                             "river, Wayfire, labwc), whose virtual input protocols it needs\n");
+                             "river, Wayfire, labwc), whose virtual input protocols it needs; "
+                             "wayland compositor " + cage.directory() + "/" + cage.socket() +
+                             " offers no org_kde_kwin_fake_input: KWin offers it only to a program "
+                             "whose desktop entry has X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input "
+                             "and Exec= the program's path (the package installs them)\n");
   expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(cage.clientEnvironment(), {"DISPLAY"}));
 }
 

@@ -1,0 +1,194 @@
+// The KWin backend: posts every event through org_kde_kwin_fake_input.
+// KWin keeps held buttons and modifiers itself and works the modifiers out
+// from the keys it is sent, so only the event's kind, position, button,
+// keycode or wheel delta is used. The requests carry no time stamps: KWin
+// stamps the events when it handles them.
+//
+// Nothing here prints: the connection's log handler is silent, and once it
+// fails every later event is dropped.
+#include "fake_input.h"
+
+#include <linux/input-event-codes.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "connection.h"
+#include "evdev.h"
+#include "fake-input-client.h"
+#include "output_layout.h"
+
+namespace backend {
+
+namespace {
+
+constexpr const char* kInterface = "org_kde_kwin_fake_input";
+// keyboard_key came in version 4, pointer_motion_absolute in 3.
+constexpr uint32_t kVersion = 4;
+
+// What each request takes in the socket: a header and two 32-bit words.
+constexpr std::size_t kRequestBytes = 16;
+
+// The most pixels one wheel command scrolls; the rest of a larger delta is
+// dropped. The same bound as the X backend's 50,000 clicks, and well inside
+// what a wl_fixed holds (8,388,607).
+constexpr int64_t kMaxPixelsPerCommand = 500000;
+
+constexpr uint32_t kPressed = 1;
+constexpr uint32_t kReleased = 0;
+
+// The evdev button of a platform button: 0 left, 1 right, 2 center; 0 for
+// none.
+uint32_t evdevButton(CGMouseButton button) {
+  switch (button) {
+    case kCGMouseButtonLeft: return BTN_LEFT;
+    case kCGMouseButtonRight: return BTN_RIGHT;
+    case kCGMouseButtonCenter: return BTN_MIDDLE;
+    default: return 0;
+  }
+}
+
+class FakeInput final : public Backend {
+ public:
+  FakeInput(std::unique_ptr<wayland::Connection> connection,
+            std::unique_ptr<wayland::OutputLayout> layout, org_kde_kwin_fake_input* input)
+      : connection_(std::move(connection)), layout_(std::move(layout)), input_(input) {}
+
+  ~FakeInput() override {
+    // The protocol has no destructor request: this frees our proxy alone,
+    // and KWin drops the device when the connection closes.
+    org_kde_kwin_fake_input_destroy(input_);
+  }
+
+  void post(const CGEvent& event) override {
+    if (connection_->failed()) return;
+    switch (event.type) {
+      case kCGEventMouseMoved:
+      case kCGEventLeftMouseDragged:
+      case kCGEventRightMouseDragged:
+        moveTo(event.location);
+        break;
+      case kCGEventLeftMouseDown:
+      case kCGEventRightMouseDown:
+      case kCGEventOtherMouseDown:
+        click(event, kPressed);
+        break;
+      case kCGEventLeftMouseUp:
+      case kCGEventRightMouseUp:
+      case kCGEventOtherMouseUp:
+        click(event, kReleased);
+        break;
+      case kCGEventKeyDown:
+        key(event.keycode, kPressed);
+        break;
+      case kCGEventKeyUp:
+        key(event.keycode, kReleased);
+        break;
+      case kCGEventScrollWheel:
+        scroll(event.wheel[0]);
+        break;
+    }
+  }
+
+  void flush() override { connection_->flush(); }
+
+  void finish() override { connection_->finish(); }
+
+ private:
+  void moveTo(CGPoint at) {
+    std::optional<wayland::Point> to = wayland::place(at, pointer_, layout_->box());
+    if (!to || to == pointer_) return;
+    org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_double(to->x),
+                                                    wl_fixed_from_double(to->y));
+    pointer_ = to;
+    connection_->queued(kRequestBytes);
+  }
+
+  void click(const CGEvent& event, uint32_t state) {
+    moveTo(event.location);
+    uint32_t button = evdevButton(event.button);
+    if (button == 0) return;
+    org_kde_kwin_fake_input_button(input_, button, state);
+    connection_->queued(kRequestBytes);
+  }
+
+  void key(CGKeyCode keycode, uint32_t state) {
+    uint16_t evdev = keys::evdevCode(keycode);
+    if (evdev == 0) return;
+    org_kde_kwin_fake_input_keyboard_key(input_, evdev, state);
+    connection_->queued(kRequestBytes);
+  }
+
+  // The axis value is what clients read as pixels; Qt turns 10 of them into
+  // one wheel click (120), GTK into one scroll step. Positive scrolls down on
+  // Wayland, where a positive delta of ours scrolls up.
+  void scroll(int32_t delta) {
+    int64_t pixels = -static_cast<int64_t>(delta);
+    if (pixels > kMaxPixelsPerCommand) pixels = kMaxPixelsPerCommand;
+    if (pixels < -kMaxPixelsPerCommand) pixels = -kMaxPixelsPerCommand;
+    if (pixels == 0) return;
+    org_kde_kwin_fake_input_axis(input_, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                 wl_fixed_from_int(static_cast<int32_t>(pixels)));
+    connection_->queued(kRequestBytes);
+  }
+
+  std::unique_ptr<wayland::Connection> connection_;
+  std::unique_ptr<wayland::OutputLayout> layout_;
+  org_kde_kwin_fake_input* input_;
+  // Where we last put the pointer; unknown until the first move.
+  std::optional<wayland::Point> pointer_;
+};
+
+}  // namespace
+
+Attempt connectKWinFakeInput() {
+  Attempt attempt;
+  std::unique_ptr<wayland::Connection> connection = wayland::Connection::open();
+  if (!connection) {
+    attempt.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    return attempt;
+  }
+  // A compositor that answered is one the environment offered.
+  attempt.configured = true;
+  std::string where = "wayland compositor " + connection->socketPath();
+  const wayland::Global* global = connection->find(kInterface);
+  if (!global) {
+    attempt.text = where + " offers no " + kInterface + ": KWin offers it only to a program whose " +
+                   "desktop entry has X-KDE-Wayland-Interfaces=" + kInterface +
+                   " and Exec= the program's path (the package installs them)";
+    return attempt;
+  }
+  if (global->version < kVersion) {
+    attempt.text = where + " offers " + kInterface + " version " + std::to_string(global->version) +
+                   ", and keys need version " + std::to_string(kVersion) + ": update KWin";
+    return attempt;
+  }
+  auto layout = std::make_unique<wayland::OutputLayout>(*connection);
+  auto* input = static_cast<org_kde_kwin_fake_input*>(
+      connection->bind(*global, &org_kde_kwin_fake_input_interface, kVersion));
+  // KWin ignores every request of a client that has not said who it is.
+  org_kde_kwin_fake_input_authenticate(input, "input-injector",
+                                       "posts the pointer, key and wheel input of its host program");
+  if (!connection->roundtrip()) {
+    org_kde_kwin_fake_input_destroy(input);
+    attempt.text = where + " went away when " + kInterface + " was bound";
+    return attempt;
+  }
+  wayland::Box box = layout->box();
+  std::string text = where + ", KWin's fake input " + kInterface + " " + std::to_string(kVersion) + ", ";
+  if (box.empty()) {
+    text += "no outputs (pointer motion goes nowhere)";
+  } else {
+    text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
+            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
+            (layout->outputs() == 1 ? " output)" : " outputs)");
+  }
+  attempt.text = std::move(text);
+  attempt.backend = std::make_unique<FakeInput>(std::move(connection), std::move(layout), input);
+  return attempt;
+}
+
+}  // namespace backend

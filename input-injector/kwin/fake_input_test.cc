@@ -1,0 +1,356 @@
+// The KWin backend against a real headless KWin: what a window of the
+// observer client receives while the product runs a stream.
+// GoogleTest first: Xlib's macros (None, Bool, True) would break it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compositor.h"
+#include "kwin_launch.h"
+#include "observer.h"
+#include "process.h"
+#include "x_server.h"
+
+namespace {
+
+using wayland_testing::Compositor;
+using wayland_testing::joined;
+using wayland_testing::Observer;
+using wayland_testing::only;
+using wayland_testing::Product;
+
+constexpr int kRight = kwin_testing::kWidth - 1;
+constexpr int kBottom = kwin_testing::kHeight - 1;
+
+// Ends every stream: F1 pressed and released, whose release the observer
+// sees after everything before it.
+constexpr const char* kSentinel = "K 122 1\nK 122 0\n";
+constexpr const char* kSentinelSeen = "key 59 0";
+
+std::vector<std::string> withoutSentinel(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("key 59 "); });
+  return lines;
+}
+
+// A seat gets its pointer only when the product's device appears, and the
+// observer asks for it only then: probe moves at `x` until one arrives.
+// (Product does the same at (1, 1), which is not always in the window.)
+void probe(testing_process::Child& product, Observer& observer, int x, int y) {
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    product.write("M " + std::to_string(x + attempt % 2) + " " + std::to_string(y) + "\n");
+    if (!observer.until("motion ", 1000).empty()) {
+      observer.drain();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no probe move reached the observer";
+}
+
+class KWinFakeInput : public ::testing::Test {
+ protected:
+  // Writes the stream to the running product and returns what the observer
+  // saw of it, while the product's input stays open.
+  std::vector<std::string> send(const std::string& stream) {
+    product.write(stream + kSentinel);
+    std::vector<std::string> lines = observer.until(kSentinelSeen);
+    EXPECT_FALSE(lines.empty()) << stream << "\ncompositor log: " << kwin.log();
+    return withoutSentinel(lines);
+  }
+
+  void TearDown() override {
+    auto outcome = product.finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+  }
+
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+  Observer observer{kwin};
+  Product product{PRODUCT_PATH, kwin, observer};
+};
+
+TEST_F(KWinFakeInput, PointerPositions) {
+  struct Case {
+    const char* stream;
+    int x, y;
+  };
+  // Each case starts from (100, 200). KWin rounds to whole pixels.
+  const Case cases[] = {
+      {"M 640 400", 640, 400},
+      {"M 10.4 10.6", 10, 11},
+      {"M -50 5000", 0, kBottom},
+      {"M 1e300 -1e300", kRight, 0},
+      {"M 65636 -65436", kRight, 0},
+      {"M inf -inf", kRight, 0},
+      {"M -inf inf", 0, kBottom},
+      {"M nan 300", 100, 300},
+      {"M 700 nan", 700, 200},
+      {"M nan nan", 100, 200},
+      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
+      {"D 0 300 301\nM 310 311\nU 0 310 311", 310, 311},
+  };
+  int x = -1, y = -1;
+  for (const Case& c : cases) {
+    for (const std::string& line : send("M 100 200\n" + std::string(c.stream) + "\n")) {
+      double atX, atY;
+      if (std::sscanf(line.c_str(), "motion %lf %lf", &atX, &atY) == 2) {
+        x = static_cast<int>(atX);
+        y = static_cast<int>(atY);
+        EXPECT_EQ(atX, x) << c.stream << ": " << line;
+        EXPECT_EQ(atY, y) << c.stream << ": " << line;
+      }
+    }
+    EXPECT_EQ(x, c.x) << c.stream;
+    EXPECT_EQ(y, c.y) << c.stream;
+  }
+}
+
+// Two outputs at scale 2, side by side; the observer's window fills the
+// second, from x = 800. KWin's positions are logical, and whole pixels even
+// where a logical pixel is two of the output's.
+TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, 2)};
+  Observer observer{kwin, 1};
+  ASSERT_EQ(observer.width(), 800);
+  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  probe(product, observer, 1001, 101);
+  product.write("M 1000 100\nM 1000.3 100.7\nM 5000 -5\nM 700 50\nM 900 nan\n" + std::string(kSentinel));
+  auto lines = withoutSentinel(observer.until(kSentinelSeen));
+  const std::vector<std::string> expected = {
+      "motion 200 100", "motion 200 101", "motion 799 0", "leave", "enter 100 50",
+  };
+  EXPECT_EQ(only(lines, {"motion", "enter", "leave"}), expected) << joined(lines);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
+TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
+  auto lines = send(
+      "D 0 10 11\nU 0 10 11\n"
+      "D 1 20 21\nU 1 20 21\n"  // middle
+      "D 2 30 31\nU 2 30 31\n"  // right
+      "D 7 40 41\nU 7 40 41\n"  // any other number acts as left
+      "D 0 50 51\nM 60 61\nU 0 60 61\n");  // a drag
+  // A release where the press was posts no motion first.
+  const std::vector<std::string> expected = {
+      "motion 10 11", "button 272 1", "button 272 0",
+      "motion 20 21", "button 274 1", "button 274 0",
+      "motion 30 31", "button 273 1", "button 273 0",
+      "motion 40 41", "button 272 1", "button 272 0",
+      "motion 50 51", "button 272 1", "motion 60 61", "button 272 0",
+  };
+  EXPECT_EQ(only(lines, {"motion", "button", "enter", "leave"}), expected) << joined(lines);
+}
+
+TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
+  // a with Shift, then a alone; 52 and 65535 have no key and post nothing.
+  // Caps Lock toggles, as on X.
+  auto lines = send(
+      "K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n"
+      "K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\n");
+  const std::vector<std::string> expected = {
+      "key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
+      "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a",
+      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
+      "key 30 1 A", "key 30 0 A",
+      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
+  };
+  EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
+}
+
+TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
+  // Positive scrolls up, which is a negative axis value on Wayland. 0 posts
+  // nothing; the extremes are bounded to 500000 pixels.
+  auto lines = send("W 10\nW -3\nW 0\nW 25\nW abc\nW 2147483647\nW -2147483648\n");
+  const std::vector<std::string> expected = {
+      "axis 0 -10", "axis 0 3", "axis 0 -25", "axis 0 -500000", "axis 0 500000",
+  };
+  // No source, no steps: KWin passes on the value alone.
+  EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
+}
+
+// Whether the process has ended, waiting at most `patience`; it stays
+// unreaped for its owner.
+bool ends(pid_t pid, std::chrono::milliseconds patience) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A compositor that finds a client gone drops what it has not yet read from
+// it, so the product must not end before KWin has handled its last
+// requests. Here the last part of a long stream goes out while KWin is
+// stopped, so that it can read none of it before the product ends.
+TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+  Observer observer{kwin};
+  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  probe(product, observer, 1, 1);
+  // In chunks, each waited for: KWin drops a client whose socket is full,
+  // and the observer must print every motion.
+  constexpr int kLines = 100000, kChunk = 200;
+  for (int sent = 0; sent < kLines; sent += kChunk) {
+    std::string chunk;
+    for (int i = sent; i < sent + kChunk; ++i) chunk += "M " + std::to_string(i % 1000) + " 5\n";
+    product.write(chunk);
+    std::string last = "motion " + std::to_string((sent + kChunk - 1) % 1000) + " 5";
+    ASSERT_FALSE(observer.until(last, 30000).empty()) << sent << "\ncompositor log: " << kwin.log();
+  }
+  pid_t kwinPid = kwin_testing::pid(kwin);
+  ASSERT_GT(kwinPid, 0);
+  ASSERT_EQ(kill(kwinPid, SIGSTOP), 0);
+  std::string tail;
+  for (int i = 0; i < 500; ++i) tail += "M " + std::to_string(i) + " 7\n";
+  product.write(tail + "M 321 654\n" + kSentinel);
+  product.closeInput();
+  // Without the round trip at the end it would be gone by now.
+  EXPECT_FALSE(ends(product.pid(), std::chrono::milliseconds(1000)));
+  kill(kwinPid, SIGCONT);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  auto lines = observer.until(kSentinelSeen);
+  auto motions = only(lines, {"motion"});
+  ASSERT_EQ(motions.size(), 501u) << joined(lines);
+  EXPECT_EQ(motions.back(), "motion 321 654");
+}
+
+TEST(KWinFakeInputGone, DropsTheRestAndExitsZeroInSilence) {
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+  Observer observer{kwin};
+  Product product{PRODUCT_PATH, kwin, observer};
+  kwin.kill();
+  std::string rest;
+  for (int i = 0; i < 2000; ++i) rest += "M 1 2\nD 0 3 4\nU 0 3 4\nK 0 1\nK 0 0\nW 100\nM nan 1\n";
+  rest += "W 2147483647\n";
+  product.write(rest);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+std::vector<std::string> plus(std::vector<std::string> env, const std::string& entry) {
+  env.push_back(entry);
+  return env;
+}
+
+// Without a desktop entry KWin does not offer its fake input: the product
+// falls back to X when there is a display, and drops everything otherwise.
+TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
+  Compositor kwin{kwin_testing::kwin({})};
+  Observer observer{kwin};
+  {
+    xtest_testing::XServer server;
+    xtest_testing::Observer x(server.name());
+    auto outcome = testing_process::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
+                                        plus(kwin.clientEnvironment(), "DISPLAY=" + server.name()));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    int atX = -1, atY = -1;
+    x.pointer(atX, atY);
+    EXPECT_EQ(atX, 123);
+    EXPECT_EQ(atY, 456);
+  }
+  auto outcome = testing_process::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
+                                      plus(kwin.clientEnvironment(), "DISPLAY"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  auto lines = observer.drain();
+  EXPECT_TRUE(only(lines, {"motion", "button", "key ", "axis"}).empty()) << joined(lines);
+}
+
+// The next line of the child's output that starts with `prefix`.
+std::optional<std::string> lineFrom(testing_process::Child& child, const std::string& prefix,
+                                    int timeoutMs = 30000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    auto line = child.readLine(static_cast<int>(left.count()));
+    if (!line) return std::nullopt;
+    if (line->starts_with(prefix)) return line;
+  }
+}
+
+// Real toolkits under KWin: one 10-pixel step of ours is one wheel click,
+// which Qt counts as an angle of 120 and GTK as a delta of 1; smaller deltas
+// are fractions of a click.
+TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
+  struct Toolkit {
+    const char* client;
+    const char* backend;  // makes it a Wayland client
+    const char* seen;     // the prefix of its wheel lines
+    std::vector<std::pair<const char*, const char*>> steps;
+  };
+  const Toolkit toolkits[] = {
+      {QT_WHEEL, "QT_QPA_PLATFORM=wayland", "wheel ",
+       {{"W 10", "wheel 120"}, {"W -10", "wheel -120"}, {"W 3", "wheel 36"}, {"W 7", "wheel 84"}}},
+      {GTK_WHEEL, "GDK_BACKEND=wayland", "scroll ",
+       {{"W 10", "scroll -1"}, {"W -10", "scroll 1"}, {"W -3", "scroll 0.3"}, {"W 25", "scroll -2.5"}}},
+  };
+  for (const Toolkit& toolkit : toolkits) {
+    Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
+    std::vector<std::string> env = plus(kwin.clientEnvironment(), "DISPLAY");
+    // Its caches go to KWin's directory, not to the test's home.
+    testing_process::Child client(toolkit.client,
+                                  plus(plus(plus(env, toolkit.backend), "NO_AT_BRIDGE=1"), "HOME=" + kwin.directory()));
+    ASSERT_TRUE(lineFrom(client, "ready")) << toolkit.client << "\ncompositor log: " << kwin.log();
+    testing_process::Child product(PRODUCT_PATH, env);
+    // The pointer appears with the product's device; a move brings it in.
+    bool entered = false;
+    for (int probe = 0; probe < 30 && !entered; ++probe) {
+      product.write(probe % 2 ? "M 600 500\n" : "M 601 500\n");
+      entered = lineFrom(client, "enter", 1000).has_value();
+    }
+    ASSERT_TRUE(entered) << toolkit.client;
+    for (const auto& [line, seen] : toolkit.steps) {
+      product.write(std::string(line) + "\n");
+      EXPECT_EQ(lineFrom(client, toolkit.seen).value_or("nothing"), seen) << toolkit.client << ": " << line;
+    }
+    auto outcome = product.finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+  }
+}
+
+// input-injector-check makes the product's choice: KWin's fake input where
+// KWin offers it to the check's own executable, else why not.
+TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
+  {
+    Compositor kwin{kwin_testing::kwin({CHECK_PATH})};
+    auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "wayland compositor " + kwin.directory() +
+                               "/wayland-kwin, KWin's fake input org_kde_kwin_fake_input 4, layout "
+                               "1280x1024 at 0,0 (1 output)\n");
+    EXPECT_EQ(outcome.err, "");
+  }
+  Compositor kwin{kwin_testing::kwin({})};
+  auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  // What the wlroots backend found comes first.
+  EXPECT_TRUE(outcome.err.ends_with("; wayland compositor " + kwin.directory() +
+                                    "/wayland-kwin offers no org_kde_kwin_fake_input: KWin offers it only "
+                                    "to a program whose desktop entry has "
+                                    "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input and Exec= the "
+                                    "program's path (the package installs them)\n"))
+      << outcome.err;
+}
+
+}  // namespace
