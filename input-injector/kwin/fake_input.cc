@@ -8,8 +8,6 @@
 // fails every later event is dropped.
 #include "fake_input.h"
 
-#include <linux/input-event-codes.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,16 +38,6 @@ constexpr int64_t kMaxPixelsPerCommand = 500000;
 constexpr uint32_t kPressed = 1;
 constexpr uint32_t kReleased = 0;
 
-// The evdev button of a platform button: 0 left, 1 right, 2 center; 0 for
-// none.
-uint32_t evdevButton(CGMouseButton button) {
-  switch (button) {
-    case kCGMouseButtonLeft: return BTN_LEFT;
-    case kCGMouseButtonRight: return BTN_RIGHT;
-    case kCGMouseButtonCenter: return BTN_MIDDLE;
-    default: return 0;
-  }
-}
 
 class FakeInput final : public Backend {
  public:
@@ -63,42 +51,14 @@ class FakeInput final : public Backend {
     org_kde_kwin_fake_input_destroy(input_);
   }
 
-  void post(const CGEvent& event) override {
-    if (connection_->failed()) return;
-    switch (event.type) {
-      case kCGEventMouseMoved:
-      case kCGEventLeftMouseDragged:
-      case kCGEventRightMouseDragged:
-        moveTo(event.location);
-        break;
-      case kCGEventLeftMouseDown:
-      case kCGEventRightMouseDown:
-      case kCGEventOtherMouseDown:
-        click(event, kPressed);
-        break;
-      case kCGEventLeftMouseUp:
-      case kCGEventRightMouseUp:
-      case kCGEventOtherMouseUp:
-        click(event, kReleased);
-        break;
-      case kCGEventKeyDown:
-        key(event.keycode, kPressed);
-        break;
-      case kCGEventKeyUp:
-        key(event.keycode, kReleased);
-        break;
-      case kCGEventScrollWheel:
-        scroll(event.wheel[0]);
-        break;
-    }
-  }
-
   void flush() override { connection_->flush(); }
 
   void finish() override { connection_->finish(); }
 
  private:
-  void moveTo(CGPoint at) {
+  bool usable() override { return !connection_->failed(); }
+
+  void move(CGPoint at) override {
     std::optional<wayland::Point> to = wayland::place(at, pointer_, layout_->box());
     if (!to || to == pointer_) return;
     org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_double(to->x),
@@ -107,25 +67,25 @@ class FakeInput final : public Backend {
     connection_->queued(kRequestBytes);
   }
 
-  void click(const CGEvent& event, uint32_t state) {
-    moveTo(event.location);
-    uint32_t button = evdevButton(event.button);
-    if (button == 0) return;
-    org_kde_kwin_fake_input_button(input_, button, state);
+  void button(CGMouseButton button, CGPoint at, bool press) override {
+    move(at);
+    uint32_t evdev = keys::evdevButton(button);
+    if (evdev == 0) return;
+    org_kde_kwin_fake_input_button(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
-  void key(CGKeyCode keycode, uint32_t state) {
+  void key(CGKeyCode keycode, bool press) override {
     uint16_t evdev = keys::evdevCode(keycode);
     if (evdev == 0) return;
-    org_kde_kwin_fake_input_keyboard_key(input_, evdev, state);
+    org_kde_kwin_fake_input_keyboard_key(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
   // The axis value is what clients read as pixels; Qt turns 10 of them into
   // one wheel click (120), GTK into one scroll step. Positive scrolls down on
   // Wayland, where a positive delta of ours scrolls up.
-  void scroll(int32_t delta) {
+  void scroll(int32_t delta) override {
     int64_t pixels = -static_cast<int64_t>(delta);
     if (pixels > kMaxPixelsPerCommand) pixels = kMaxPixelsPerCommand;
     if (pixels < -kMaxPixelsPerCommand) pixels = -kMaxPixelsPerCommand;

@@ -1,8 +1,9 @@
 // The Linux product posts through one of several backends, each in a folder
-// of its own (x11/ today). choose() tries them in a fixed order once, at
+// of its own (wlroots/, kwin/, x11/). choose() tries them in a fixed order once, at
 // start-up, and the first that connects takes every event of the run.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,17 +12,62 @@
 namespace backend {
 
 // A connected way of posting. None of its calls prints, throws or ends the
-// process: a connection that fails later drops the events after it.
+// process: a connection that fails later drops the events after it. Every
+// backend's server keeps held buttons, modifiers and click timing itself, so
+// only the event's kind, position, button, keycode or wheel delta is used.
 class Backend {
  public:
   virtual ~Backend() = default;
-  // The event, complete, at the moment the program posts it.
-  virtual void post(const CGEvent& event) = 0;
+
+  // The event, complete, at the moment the program posts it: sorted by its
+  // kind here, once for every backend.
+  void post(const CGEvent& event) {
+    if (!usable()) return;
+    switch (event.type) {
+      case kCGEventMouseMoved:
+      case kCGEventLeftMouseDragged:
+      case kCGEventRightMouseDragged:
+        move(event.location);
+        break;
+      case kCGEventLeftMouseDown:
+      case kCGEventRightMouseDown:
+      case kCGEventOtherMouseDown:
+        button(event.button, event.location, true);
+        break;
+      case kCGEventLeftMouseUp:
+      case kCGEventRightMouseUp:
+      case kCGEventOtherMouseUp:
+        button(event.button, event.location, false);
+        break;
+      case kCGEventKeyDown:
+      case kCGEventKeyUp:
+        key(event.keycode, event.type == kCGEventKeyDown);
+        break;
+      case kCGEventScrollWheel:
+        scroll(event.wheel[0]);
+        break;
+      default:
+        break;
+    }
+  }
   // The program is about to wait for input: what was posted must be sent.
   virtual void flush() = 0;
   // The input is over: what was posted must have been handled, not merely
   // sent. Comes right after a flush.
   virtual void finish() = 0;
+
+ protected:
+  // False once the connection has failed: every later event is dropped.
+  virtual bool usable() = 0;
+  // A move, or a drag while a button is held.
+  virtual void move(CGPoint to) = 0;
+  // A press or release of the platform button (0 left, 1 right, 2 center)
+  // at this position.
+  virtual void button(CGMouseButton button, CGPoint at, bool press) = 0;
+  // A press or release of the key with this macOS keycode.
+  virtual void key(CGKeyCode keycode, bool press) = 0;
+  // A turn of the vertical wheel by this many pixels, positive up.
+  virtual void scroll(int32_t delta) = 0;
 };
 
 // What trying one backend found, in words for input-injector-check.

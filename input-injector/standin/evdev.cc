@@ -26,4 +26,14 @@ constexpr auto kEvdev = [] {
 
 uint16_t evdevCode(CGKeyCode keycode) { return keycode < kEvdev.size() ? kEvdev[keycode] : 0; }
 
+// The values of <linux/input-event-codes.h>, which only Linux has; this
+// file is built for every platform.
+uint16_t evdevButton(CGMouseButton button) {
+  switch (button) {
+    case kCGMouseButtonRight: return 0x111;   // BTN_RIGHT
+    case kCGMouseButtonCenter: return 0x112;  // BTN_MIDDLE
+    default: return 0x110;                    // BTN_LEFT
+  }
+}
+
 }  // namespace keys

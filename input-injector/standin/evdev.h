@@ -12,4 +12,8 @@ namespace keys {
 // The evdev code of a macOS keycode, or 0 where the key has no counterpart.
 uint16_t evdevCode(CGKeyCode keycode);
 
+// The evdev button of a platform button: left, right and center are
+// BTN_LEFT, BTN_RIGHT and BTN_MIDDLE.
+uint16_t evdevButton(CGMouseButton button);
+
 }  // namespace keys

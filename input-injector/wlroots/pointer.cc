@@ -1,11 +1,10 @@
 #include "pointer.h"
 
-#include <linux/input-event-codes.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "evdev.h"
 #include "virtual-pointer-client.h"
 
 namespace wlroots {
@@ -27,14 +26,6 @@ constexpr int64_t kMaxPixels = kMaxSteps * kPixelsPerStep;
 
 // Request sizes on the wire: an 8-byte header and 4 bytes per argument.
 constexpr std::size_t request(int arguments) { return 8 + 4 * static_cast<std::size_t>(arguments); }
-
-uint32_t evdevButton(CGMouseButton button) {
-  switch (button) {
-    case kCGMouseButtonRight: return BTN_RIGHT;
-    case kCGMouseButtonCenter: return BTN_MIDDLE;
-    default: return BTN_LEFT;
-  }
-}
 
 }  // namespace
 
@@ -78,7 +69,7 @@ void Pointer::move(CGPoint at) {
 void Pointer::button(CGMouseButton button, CGPoint at, bool pressed) {
   auto motion = motionTo(at);
   if (motion && motion != lastMotion_) send(*motion);
-  zwlr_virtual_pointer_v1_button(device_, wayland::milliseconds(), evdevButton(button),
+  zwlr_virtual_pointer_v1_button(device_, wayland::milliseconds(), keys::evdevButton(button),
                                  pressed ? kPressed : kReleased);
   zwlr_virtual_pointer_v1_frame(device_);
   connection_.queued(request(3) + request(0));

@@ -101,38 +101,18 @@ class Wlroots final : public Backend {
            (layout_.outputs() == 1 ? " output)" : " outputs)");
   }
 
-  void post(const CGEvent& event) override {
-    if (connection_->failed()) return;
-    switch (event.type) {
-      case kCGEventMouseMoved:
-      case kCGEventLeftMouseDragged:
-      case kCGEventRightMouseDragged:
-        pointer_->move(event.location);
-        break;
-      case kCGEventLeftMouseDown:
-      case kCGEventRightMouseDown:
-      case kCGEventOtherMouseDown:
-        pointer_->button(event.button, event.location, true);
-        break;
-      case kCGEventLeftMouseUp:
-      case kCGEventRightMouseUp:
-      case kCGEventOtherMouseUp:
-        pointer_->button(event.button, event.location, false);
-        break;
-      case kCGEventKeyDown:
-      case kCGEventKeyUp:
-        if (uint16_t evdev = keys::evdevCode(event.keycode)) keyboard_->key(evdev, event.type == kCGEventKeyDown);
-        break;
-      case kCGEventScrollWheel:
-        pointer_->scroll(event.wheel[0]);
-        break;
-    }
-  }
-
   void flush() override { connection_->flush(); }
   void finish() override { connection_->finish(); }
 
  private:
+  bool usable() override { return !connection_->failed(); }
+  void move(CGPoint to) override { pointer_->move(to); }
+  void button(CGMouseButton button, CGPoint at, bool press) override { pointer_->button(button, at, press); }
+  void key(CGKeyCode keycode, bool press) override {
+    if (uint16_t evdev = keys::evdevCode(keycode)) keyboard_->key(evdev, press);
+  }
+  void scroll(int32_t delta) override { pointer_->scroll(delta); }
+
   std::string version(const char* interface) const {
     const wayland::Global* g = connection_->find(interface);
     return g ? std::to_string(g->version) : "?";

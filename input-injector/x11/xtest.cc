@@ -139,36 +139,6 @@ class XTest final : public Backend {
     XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
   }
 
-  void post(const CGEvent& event) override {
-    if (gone) return;
-    switch (event.type) {
-      case kCGEventMouseMoved:
-      case kCGEventLeftMouseDragged:
-      case kCGEventRightMouseDragged:
-        moveTo(event.location);
-        break;
-      case kCGEventLeftMouseDown:
-      case kCGEventRightMouseDown:
-      case kCGEventOtherMouseDown:
-        click(event, true);
-        break;
-      case kCGEventLeftMouseUp:
-      case kCGEventRightMouseUp:
-      case kCGEventOtherMouseUp:
-        click(event, false);
-        break;
-      case kCGEventKeyDown:
-        key(event.keycode, true);
-        break;
-      case kCGEventKeyUp:
-        key(event.keycode, false);
-        break;
-      case kCGEventScrollWheel:
-        scroll(event.wheel[0]);
-        break;
-    }
-  }
-
   void flush() override {
     if (!gone) XFlush(display_);
   }
@@ -182,6 +152,8 @@ class XTest final : public Backend {
   }
 
  private:
+  bool usable() override { return !gone; }
+
   // Where the pointer is now on the root window of its screen, in one
   // round trip: the server answers after it has handled everything sent
   // before.
@@ -192,7 +164,7 @@ class XTest final : public Backend {
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY, &mask);
   }
 
-  void moveTo(CGPoint at) {
+  void move(CGPoint at) override {
     int currentX = 0;
     int currentY = 0;
     if (std::isnan(at.x) || std::isnan(at.y)) {
@@ -210,22 +182,22 @@ class XTest final : public Backend {
   // not told what was sent last, because the real mouse or another client
   // may have moved it between two lines; a press or release is rare next
   // to moves, so its round trip costs little.
-  void click(const CGEvent& event, bool press) {
+  void button(CGMouseButton button, CGPoint at, bool press) override {
     int currentX = 0;
     int currentY = 0;
     queryPointer(currentX, currentY);
     if (gone) return;
-    int x = toX(event.location.x, currentX);
-    int y = toX(event.location.y, currentY);
+    int x = toX(at.x, currentX);
+    int y = toX(at.y, currentY);
     if (x != currentX || y != currentY) XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    unsigned button = xButton(event.button);
-    if (button == 0 || gone) return;
-    XTestFakeButtonEvent(display_, button, press, CurrentTime);
+    unsigned xbutton = xButton(button);
+    if (xbutton == 0 || gone) return;
+    XTestFakeButtonEvent(display_, xbutton, press, CurrentTime);
   }
 
   // Checked here because Xlib would cut a keycode above 255 to 8 bits (and
   // so press another key), and the server rejects one outside its range.
-  void key(CGKeyCode keycode, bool press) {
+  void key(CGKeyCode keycode, bool press) override {
     uint16_t evdev = keys::evdevCode(keycode);
     if (evdev == 0) return;
     int xKeycode = evdev + kEvdevToX;
@@ -233,7 +205,7 @@ class XTest final : public Backend {
     XTestFakeKeyEvent(display_, static_cast<unsigned>(xKeycode), press, CurrentTime);
   }
 
-  void scroll(int32_t delta) {
+  void scroll(int32_t delta) override {
     // A turn the other way starts afresh: carried travel would swallow it.
     if ((delta < 0 && wheelRemainder_ > 0) || (delta > 0 && wheelRemainder_ < 0)) wheelRemainder_ = 0;
     int64_t travel = wheelRemainder_ + delta;
