@@ -355,6 +355,30 @@ Delivery deliver(const std::vector<std::string>& argv, const std::string& input,
   return delivery;
 }
 
+// Why a throughput run does not count, for the subject's row.
+std::string failureText(const Delivery& d, long moves) {
+  return "FAILED: " + std::to_string(d.motions) + " of " + std::to_string(moves) + " motions, last at (" +
+         std::to_string(d.lastX) + "," + std::to_string(d.lastY) + "), status " + std::to_string(d.status);
+}
+
+// One row per subject: its median rate, or why it failed. Returns the
+// medians by subject name.
+template <class Subjects>
+std::map<std::string, double> rateRows(const std::string& label, const Subjects& subjects,
+                                       std::map<std::string, std::vector<double>>& rates,
+                                       std::map<std::string, std::string>& failures) {
+  std::map<std::string, double> rate;
+  for (const auto& subject : subjects) {
+    if (failures.count(subject.name)) {
+      row({label, subject.name, failures[subject.name], "", "", ""});
+      continue;
+    }
+    rate[subject.name] = median(rates[subject.name]);
+    row({label, subject.name, formatCount(rate[subject.name]) + " moves/s", "", "", ""});
+  }
+  return rate;
+}
+
 // ---- the cases -------------------------------------------------------------
 
 void xtestThroughput() {
@@ -388,24 +412,13 @@ void xtestThroughput() {
       if (run >= subject.runs || failures.count(subject.name)) continue;
       Delivery d = deliver(subject.argv, subject.input, moves, finalX, finalY);
       if (!d.complete) {
-        failures[subject.name] = "FAILED: " + std::to_string(d.motions) + " of " +
-                                 std::to_string(moves) + " motions, last at (" +
-                                 std::to_string(d.lastX) + "," + std::to_string(d.lastY) +
-                                 "), status " + std::to_string(d.status);
+        failures[subject.name] = failureText(d, moves);
         continue;
       }
       rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
     }
   }
-  std::map<std::string, double> rate;
-  for (const Subject& subject : subjects) {
-    if (failures.count(subject.name)) {
-      row({label, subject.name, failures[subject.name], "", "", ""});
-      continue;
-    }
-    rate[subject.name] = median(rates[subject.name]);
-    row({label, subject.name, formatCount(rate[subject.name]) + " moves/s", "", "", ""});
-  }
+  std::map<std::string, double> rate = rateRows(label, subjects, rates, failures);
   auto ratio = [&](const char* base, double target, const std::string& targetText) {
     if (!rate.count("input-injector") || !rate.count(base)) return;
     double r = rate["input-injector"] / rate[base];
@@ -825,23 +838,13 @@ void waylandCase() {
       if (failures.count(subject.name)) continue;
       Delivery d = deliverWayland(subject.argv, path, moves, finalX, finalY);
       if (!d.complete) {
-        failures[subject.name] = "FAILED: " + std::to_string(d.motions) + " of " + std::to_string(moves) +
-                                 " motions, last at (" + std::to_string(d.lastX) + "," +
-                                 std::to_string(d.lastY) + "), status " + std::to_string(d.status);
+        failures[subject.name] = failureText(d, moves);
         continue;
       }
       rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
     }
   }
-  std::map<std::string, double> rate;
-  for (const Subject& subject : subjects) {
-    if (failures.count(subject.name)) {
-      row({label, subject.name, failures[subject.name], "", "", ""});
-      continue;
-    }
-    rate[subject.name] = median(rates[subject.name]);
-    row({label, subject.name, formatCount(rate[subject.name]) + " moves/s", "", "", ""});
-  }
+  std::map<std::string, double> rate = rateRows(label, subjects, rates, failures);
   if (rate.size() == 2) {
     double r = rate["input-injector"] / rate["reference, flush per event"];
     row({label, "input-injector vs reference, flush per event", "", format("%.2f×", r), "≥ 1.0×",
