@@ -308,15 +308,19 @@ struct Delivery {
   bool complete = false;
 };
 
-// Runs argv on `input` while counting the motions that the display reports;
-// waits for `expected` of them, at most two seconds after the process ends.
-Delivery deliver(const std::vector<std::string>& argv, const std::string& input, long expected,
-                 int finalX, int finalY) {
-  listener.reset(0, 0);
+// Runs argv on `input` until it has ended and `expected` motions have come,
+// or two seconds have passed without news after it ended. `drain` takes
+// every motion the listener already has into the delivery, without
+// waiting, and returns whether it found any; `listenFd` becomes readable
+// when more arrive. `seconds` runs from the start until the process ended
+// and the last motion came.
+template <class Drain>
+Delivery runCounting(const std::vector<std::string>& argv, const std::string& input, long expected,
+                     DisplayUse use, int listenFd, Drain drain) {
   int in = openInput(input);
   Delivery delivery;
   auto start = Clock::now();
-  pid_t pid = spawn(argv, in, -1, DisplayUse::inherit);
+  pid_t pid = spawn(argv, in, -1, use);
   close(in);
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) die("pidfd_open failed");
@@ -324,18 +328,9 @@ Delivery deliver(const std::vector<std::string>& argv, const std::string& input,
   auto lastNews = Clock::now();
   auto finishedAt = start;
   while (true) {
-    pollfd fds[2] = {{ConnectionNumber(listener.display), POLLIN, 0}, {pidfd, POLLIN, 0}};
-    int pending = XPending(listener.display);
-    if (!pending) poll(fds, exited ? 1 : 2, 100);
-    while (XPending(listener.display)) {
-      XEvent event;
-      XNextEvent(listener.display, &event);
-      if (event.type != MotionNotify) continue;
-      ++delivery.motions;
-      delivery.lastX = event.xmotion.x_root;
-      delivery.lastY = event.xmotion.y_root;
-      lastNews = Clock::now();
-    }
+    if (drain(delivery)) lastNews = Clock::now();
+    pollfd fds[2] = {{listenFd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    poll(fds, exited ? 1 : 2, 100);
     if (!exited && (fds[1].revents & POLLIN)) {
       Outcome outcome = finish(pid, start);
       delivery.status = outcome.status;
@@ -343,11 +338,33 @@ Delivery deliver(const std::vector<std::string>& argv, const std::string& input,
       finishedAt = Clock::now();
       lastNews = std::max(lastNews, finishedAt);
     }
+    if (drain(delivery)) lastNews = Clock::now();
     if (exited && delivery.motions >= expected) break;
     if (exited && secondsSince(lastNews) > 2) break;
   }
   close(pidfd);
   delivery.seconds = std::chrono::duration<double>(std::max(lastNews, finishedAt) - start).count();
+  return delivery;
+}
+
+// The X display's motions, as the listening client sees them.
+Delivery deliver(const std::vector<std::string>& argv, const std::string& input, long expected,
+                 int finalX, int finalY) {
+  listener.reset(0, 0);
+  Delivery delivery = runCounting(argv, input, expected, DisplayUse::inherit,
+                                  ConnectionNumber(listener.display), [](Delivery& d) {
+                                    bool any = false;
+                                    while (XPending(listener.display)) {
+                                      XEvent event;
+                                      XNextEvent(listener.display, &event);
+                                      if (event.type != MotionNotify) continue;
+                                      ++d.motions;
+                                      d.lastX = event.xmotion.x_root;
+                                      d.lastY = event.xmotion.y_root;
+                                      any = true;
+                                    }
+                                    return any;
+                                  });
   auto [x, y] = listener.pointer();
   delivery.complete = delivery.status == 0 && delivery.motions == expected &&
                       delivery.lastX == finalX && delivery.lastY == finalY && x == finalX &&
@@ -765,46 +782,23 @@ struct Keeper {
 
 Keeper keeper;
 
-// Runs argv on `input` while counting the motions that the listener sees;
-// waits for `expected` of them, at most two seconds after the process ends.
+// The compositor's motions, as the observer in its fullscreen window sees
+// them.
 Delivery deliverWayland(const std::vector<std::string>& argv, const std::string& input, long expected,
                         int finalX, int finalY) {
   keeper.reset();
-  int in = openInput(input);
-  Delivery delivery;
-  auto start = Clock::now();
-  pid_t pid = spawn(argv, in, -1, DisplayUse::wayland);
-  close(in);
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) die("pidfd_open failed");
-  bool exited = false;
-  auto lastNews = Clock::now();
-  auto finishedAt = start;
   std::string last;
-  while (true) {
-    auto line = waylandListener.next(0);
-    if (line) {
-      if (line->starts_with("motion ")) {
-        ++delivery.motions;
-        last = *line;
-        lastNews = Clock::now();
-      }
-      continue;
-    }
-    pollfd fds[2] = {{waylandListener.out, POLLIN, 0}, {pidfd, POLLIN, 0}};
-    poll(fds, exited ? 1 : 2, 100);
-    if (!exited && (fds[1].revents & POLLIN)) {
-      Outcome outcome = finish(pid, start);
-      delivery.status = outcome.status;
-      exited = true;
-      finishedAt = Clock::now();
-      lastNews = std::max(lastNews, finishedAt);
-    }
-    if (exited && delivery.motions >= expected) break;
-    if (exited && secondsSince(lastNews) > 2) break;
-  }
-  close(pidfd);
-  delivery.seconds = std::chrono::duration<double>(std::max(lastNews, finishedAt) - start).count();
+  Delivery delivery = runCounting(argv, input, expected, DisplayUse::wayland, waylandListener.out,
+                                  [&last](Delivery& d) {
+                                    bool any = false;
+                                    while (auto line = waylandListener.next(0)) {
+                                      if (!line->starts_with("motion ")) continue;
+                                      ++d.motions;
+                                      last = *line;
+                                      any = true;
+                                    }
+                                    return any;
+                                  });
   std::sscanf(last.c_str(), "motion %d %d", &delivery.lastX, &delivery.lastY);
   delivery.complete = delivery.status == 0 && delivery.motions == expected && delivery.lastX == finalX &&
                       delivery.lastY == finalY;
