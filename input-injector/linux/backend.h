@@ -1,6 +1,7 @@
 // The Linux product posts through one of several backends, each in a folder
-// of its own (wlroots/, kwin/, x11/). choose() tries them in a fixed order once, at
-// start-up, and the first that connects takes every event of the run.
+// of its own (wlroots/, kwin/, x11/). choose() tries them in a fixed order
+// once, at start-up, and the first that connects takes every event of the
+// run.
 #pragma once
 
 #include <cstdint>
