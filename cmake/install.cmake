@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 # The page carries the project version and the keycode table, so it is
 # generated into the build tree, again whenever the table changes.
 set(INJECTOR_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/input-injector.1)
-set(INJECTOR_KEYCODES_TSV ${CMAKE_CURRENT_SOURCE_DIR}/input-injector/standin/keycodes.tsv)
+set(INJECTOR_KEYCODES_TSV ${CMAKE_CURRENT_SOURCE_DIR}/input-injector/keycodes/keycodes.tsv)
 add_custom_command(
   OUTPUT ${INJECTOR_MAN_PAGE}
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in
