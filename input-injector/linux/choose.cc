@@ -1,6 +1,7 @@
 #include "choose.h"
 
 #include "fake_input.h"
+#include "mutter.h"
 #include "wlroots.h"
 #include "xtest.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr Connect kOrder[] = {
     connectWlroots,
     connectKWinFakeInput,
+    connectMutter,
     connectXTest,
 };
 

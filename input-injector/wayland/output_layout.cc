@@ -44,6 +44,8 @@ struct OutputLayout::Output {
   int32_t logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
   // From wl_output, for a compositor without xdg-output.
   int32_t x = 0, y = 0, modeWidth = 0, modeHeight = 0, scale = 1;
+  // The connector's name, from xdg-output or wl_output (version 4).
+  std::string connector;
 
   ~Output() {
     if (xdg) zxdg_output_v1_destroy(xdg);
@@ -74,7 +76,10 @@ void onScale(void* data, wl_output*, int32_t factor) {
 }
 
 void onDone(void*, wl_output*) {}
-void onName(void*, wl_output*, const char*) {}
+void onName(void* data, wl_output*, const char* name) {
+  auto* o = static_cast<Output*>(data);
+  if (o->connector.empty()) o->connector = name;
+}
 void onDescription(void*, wl_output*, const char*) {}
 
 const wl_output_listener kOutputListener = {
@@ -100,7 +105,7 @@ void onLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
 }
 
 void onXdgDone(void*, zxdg_output_v1*) {}
-void onXdgName(void*, zxdg_output_v1*, const char*) {}
+void onXdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->connector = name; }
 void onXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener = {
@@ -149,19 +154,26 @@ void OutputLayout::remove(uint32_t name) {
   std::erase_if(outputs_, [name](const std::unique_ptr<Output>& o) { return o->name == name; });
 }
 
+std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
+  std::vector<Monitor> monitors;
+  for (const auto& o : outputs_) {
+    Box logical{o->hasLogical ? o->logicalX : o->x, o->hasLogical ? o->logicalY : o->y,
+                o->hasLogical ? o->logicalWidth : o->modeWidth / o->scale,
+                o->hasLogical ? o->logicalHeight : o->modeHeight / o->scale};
+    if (logical.empty()) continue;
+    monitors.push_back({o->connector, logical, o->modeWidth, o->modeHeight});
+  }
+  return monitors;
+}
+
 Box OutputLayout::box() const {
   int64_t left = std::numeric_limits<int64_t>::max(), top = left;
   int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
-  for (const auto& o : outputs_) {
-    int64_t x = o->hasLogical ? o->logicalX : o->x;
-    int64_t y = o->hasLogical ? o->logicalY : o->y;
-    int64_t w = o->hasLogical ? o->logicalWidth : o->modeWidth / o->scale;
-    int64_t h = o->hasLogical ? o->logicalHeight : o->modeHeight / o->scale;
-    if (w <= 0 || h <= 0) continue;
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x + w);
-    bottom = std::max(bottom, y + h);
+  for (const Monitor& m : monitors()) {
+    left = std::min(left, m.logical.x);
+    top = std::min(top, m.logical.y);
+    right = std::max(right, m.logical.x + m.logical.width);
+    bottom = std::max(bottom, m.logical.y + m.logical.height);
   }
   if (left > right) return {};
   return {left, top, right - left, bottom - top};

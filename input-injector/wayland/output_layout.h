@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cg.h"
@@ -58,6 +59,17 @@ class OutputLayout {
   // The bounding box of every output with a size; empty without one.
   Box box() const;
   std::size_t outputs() const { return outputs_.size(); }
+  // One output as clients see it, for backends that address outputs one by
+  // one: its connector name, its logical place and size, and its current
+  // mode in device pixels.
+  struct Monitor {
+    std::string name;
+    Box logical;
+    int64_t modeWidth = 0;
+    int64_t modeHeight = 0;
+  };
+  // Every output with a size, in the order announced.
+  std::vector<Monitor> monitors() const;
   // Whether the logical figures come from xdg-output; without it they are
   // the outputs' positions and modes divided by their scales.
   bool logical() const { return manager_ != nullptr; }
