@@ -28,9 +28,16 @@ std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor
     int64_t modeWidth = o.modeWidth, modeHeight = o.modeHeight;
     // A monitor turned a quarter: its mode is the other way round.
     if ((modeWidth > modeHeight) != (o.logical.width > o.logical.height)) std::swap(modeWidth, modeHeight);
+    // mutter's default layout is in device pixels: xdg-output then tells a
+    // scaled monitor's mode as its size, while its windows see the mode
+    // divided by the scale. Those are the pixels the product speaks.
+    if (o.scale > 1 && modeWidth == o.logical.width && modeHeight == o.logical.height) {
+      m.logical.width = modeWidth / o.scale;
+      m.logical.height = modeHeight / o.scale;
+    }
     if (modeWidth > 0 && modeHeight > 0) {
-      m.scaleX = static_cast<double>(modeWidth) / static_cast<double>(o.logical.width);
-      m.scaleY = static_cast<double>(modeHeight) / static_cast<double>(o.logical.height);
+      m.scaleX = static_cast<double>(modeWidth) / static_cast<double>(m.logical.width);
+      m.scaleY = static_cast<double>(modeHeight) / static_cast<double>(m.logical.height);
     }
     monitors.push_back(std::move(m));
   }

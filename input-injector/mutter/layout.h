@@ -18,7 +18,8 @@ namespace mutter {
 struct Monitor {
   // The connector, as mutter's screen cast names it ("Meta-0", "DP-1").
   std::string connector;
-  // Its place and size in the logical layout clients see.
+  // Its place and size in the layout: where a window on it sees (0, 0),
+  // and the size in the pixels its windows see.
   wayland::Box logical;
   // Stream pixels per logical pixel, on each axis: its scale.
   double scaleX = 1;

@@ -14,15 +14,19 @@ using wayland::Box;
 using Outputs = std::vector<wayland::OutputLayout::Monitor>;
 
 TEST(MutterLayout, TheScaleComesFromTheModeTurnedOrNot) {
-  auto monitors = mutter::monitorsOf(Outputs{{"A", Box{0, 0, 1280, 720}, 2560, 1440},
-                                             {"B", Box{1280, 0, 720, 1280}, 1280, 720},
-                                             {"C", Box{2000, 0, 100, 100}, 0, 0}});
-  ASSERT_EQ(monitors.size(), 3u);
+  auto monitors = mutter::monitorsOf(Outputs{{"A", Box{0, 0, 1280, 720}, 2560, 1440, 2},
+                                             {"B", Box{1280, 0, 720, 1280}, 1280, 720, 1},
+                                             {"C", Box{2000, 0, 100, 100}, 0, 0, 1},
+                                             {"D", Box{2100, 0, 2560, 1440}, 2560, 1440, 2}});
+  ASSERT_EQ(monitors.size(), 4u);
   EXPECT_EQ(monitors[0].scaleX, 2);
   EXPECT_EQ(monitors[0].scaleY, 2);
   EXPECT_EQ(monitors[1].scaleX, 1);  // turned a quarter
   EXPECT_EQ(monitors[1].scaleY, 1);
   EXPECT_EQ(monitors[2].scaleX, 1);  // no mode known
+  // A layout in device pixels: the size its windows see.
+  EXPECT_EQ(monitors[3].logical, (Box{2100, 0, 1280, 720}));
+  EXPECT_EQ(monitors[3].scaleX, 2);
 }
 
 TEST(MutterLayout, PointsGoToTheNearestMonitor) {

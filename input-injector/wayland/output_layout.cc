@@ -161,7 +161,7 @@ std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
                 o->hasLogical ? o->logicalWidth : o->modeWidth / o->scale,
                 o->hasLogical ? o->logicalHeight : o->modeHeight / o->scale};
     if (logical.empty()) continue;
-    monitors.push_back({o->connector, logical, o->modeWidth, o->modeHeight});
+    monitors.push_back({o->connector, logical, o->modeWidth, o->modeHeight, o->scale});
   }
   return monitors;
 }

@@ -61,12 +61,13 @@ class OutputLayout {
   std::size_t outputs() const { return outputs_.size(); }
   // One output as clients see it, for backends that address outputs one by
   // one: its connector name, its logical place and size, and its current
-  // mode in device pixels.
+  // mode in device pixels and the scale wl_output tells.
   struct Monitor {
     std::string name;
     Box logical;
     int64_t modeWidth = 0;
     int64_t modeHeight = 0;
+    int32_t scale = 1;
   };
   // Every output with a size, in the order announced.
   std::vector<Monitor> monitors() const;
