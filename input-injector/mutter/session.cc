@@ -27,13 +27,14 @@ constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 // All of start-up together: mutter answers in milliseconds, but a loaded
 // machine or a bus that never answers must not hold the program for long.
 constexpr auto kStartUp = std::chrono::seconds(3);
-// A mark or the last call not answered in this long: mutter is taken for
-// gone and the rest is dropped.
+// A call awaited but not answered in this long: mutter is taken for gone
+// and the rest is dropped.
 constexpr auto kPatience = std::chrono::seconds(10);
-// Every this many calls one asks for a reply, and the mark before it must
-// have been answered: at most twice this many wait unanswered. Without
-// replies mutter falls behind and drops the pointer's focus and events.
-constexpr std::uint64_t kMarkEvery = 16;
+// Every this many calls one waits for its reply, so that at most this many
+// wait unanswered. Without replies mutter falls behind and drops the
+// pointer's focus and events; with more in flight at once it merges more
+// of the motions queued in one frame.
+constexpr std::uint64_t kRoundTripEvery = 32;
 // NotifyPointerAxis's flag: the travel comes from a wheel.
 constexpr uint32_t kAxisSourceWheel = 2;
 
@@ -121,18 +122,16 @@ bool readVariant(const Reply& reply, char type, T& value) {
   return sd_bus_message_enter_container(reply.message, 'v', contents) > 0 && read(reply, type, value);
 }
 
-// A reply to a mark. A call mutter could not take (a stream that ended) is
-// no failure; a mutter that is gone is.
-template <typename Answers>
-int onMark(sd_bus_message* reply, void* data, sd_bus_error*) {
-  auto* answers = static_cast<Answers*>(data);
-  ++answers->answered;
-  if (const sd_bus_error* e = sd_bus_message_get_error(reply)) {
-    if (sd_bus_error_has_names(e, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
-                               SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_DISCONNECTED, SD_BUS_ERROR_UNKNOWN_OBJECT))
-      answers->mutterGone = true;
-  }
-  return 0;
+// Whether a reply says that mutter or our session is gone, rather than that
+// mutter could not take one call (a stream that ended).
+bool gone(const Reply& reply) {
+  if (!reply.message) return true;
+  static constexpr const char* kGone[] = {SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
+                                          SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_DISCONNECTED,
+                                          SD_BUS_ERROR_UNKNOWN_OBJECT};
+  for (const char* name : kGone)
+    if (reply.errorName == name) return true;
+  return false;
 }
 
 }  // namespace
@@ -253,31 +252,16 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
   return opened;
 }
 
-bool Session::waitForMarks(std::uint64_t answered) {
-  if (answers_.answered >= answered) return true;
-  auto done = [&] { return answers_.answered >= answered || answers_.mutterGone; };
-  if (!pump(bus_, Clock::now() + kPatience, done) || answers_.mutterGone) {
-    failed_ = true;
-    return false;
-  }
-  return true;
-}
-
 void Session::send(sd_bus_message* m) {
   if (!m) return;
-  int r;
-  if (++calls_ % kMarkEvery == 0) {
-    // The mark before this one: answered before another is sent.
-    if (!waitForMarks(marks_)) {
-      sd_bus_message_unref(m);
-      return;
-    }
-    r = sd_bus_call_async(bus_, nullptr, m, onMark<Answers>, &answers_, microseconds(kPatience));
-    if (r >= 0) ++marks_;
-  } else {
-    sd_bus_message_set_expect_reply(m, 0);
-    r = sd_bus_send(bus_, m, nullptr);
+  if (++calls_ % kRoundTripEvery == 0) {
+    Reply reply;
+    call(bus_, m, Clock::now() + kPatience, reply);
+    if (gone(reply)) failed_ = true;
+    return;
   }
+  sd_bus_message_set_expect_reply(m, 0);
+  int r = sd_bus_send(bus_, m, nullptr);
   sd_bus_message_unref(m);
   if (r < 0) failed_ = true;
 }
@@ -308,9 +292,9 @@ void Session::axis(double dy) {
 }
 
 void Session::flush() {
-  if (failed()) return;
+  if (failed_) return;
   if (sd_bus_flush(bus_) < 0) failed_ = true;
-  // Replies to marks, without waiting for more.
+  // What has arrived (the bus's own signals), without waiting for more.
   while (!failed_) {
     int r = sd_bus_process(bus_, nullptr);
     if (r < 0) failed_ = true;
@@ -320,7 +304,7 @@ void Session::flush() {
 }
 
 void Session::finish() {
-  if (failed()) return;
+  if (failed_) return;
   // A call that mutter answers only after every call before it: then what
   // was sent has been handled, and the session can end.
   auto deadline = Clock::now() + kPatience;

@@ -51,13 +51,12 @@ class Session {
   // stops the session.
   void finish();
   // mutter or the bus went away: nothing is sent after it.
-  bool failed() const { return failed_ || answers_.mutterGone; }
+  bool failed() const { return failed_; }
 
  private:
   Session(sd_bus* bus, std::string owner);
   // Sends the call and takes it over.
   void send(sd_bus_message* message);
-  bool waitForMarks(std::uint64_t answered);
 
   sd_bus* bus_;
   // mutter's unique name: a mutter started later has none of our objects.
@@ -65,14 +64,8 @@ class Session {
   std::string session_;
   std::vector<std::string> streams_;
   int version_ = 0;
-  // Calls sent and marks sent: every kMarkEvery-th call asks for a reply,
-  // and one mark is awaited before the next is sent.
-  std::uint64_t calls_ = 0, marks_ = 0;
-  // What the replies to marks told.
-  struct Answers {
-    std::uint64_t answered = 0;
-    bool mutterGone = false;
-  } answers_;
+  // Calls sent: every kRoundTripEvery-th waits for its reply.
+  std::uint64_t calls_ = 0;
   bool failed_ = false;
 };
 

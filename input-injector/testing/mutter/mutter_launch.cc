@@ -113,6 +113,11 @@ pid_t Mutter::pidIn(const std::string& file) const {
 
 void Mutter::killMutter() {
   if (pid_t id = pidIn("mutter.pid"); id > 0) ::kill(id, SIGKILL);
+  // The bus lets the name go when it sees the connection close, a moment
+  // later.
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (hasOwner(busAddress(), "org.gnome.Mutter.RemoteDesktop") && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Mutter::killBus() {

@@ -38,7 +38,8 @@ class Mutter {
   // side by side again: true when mutter took it.
   bool setScales(const std::vector<double>& scales);
 
-  // Ends mutter at once, as a crash would; the bus lives on.
+  // Ends mutter at once, as a crash would, and waits until the bus has let
+  // its names go; the bus lives on.
   void killMutter();
   // Ends the bus at once; mutter lives on.
   void killBus();
