@@ -842,19 +842,25 @@ void waylandCase(const WaylandFlavour& flavour) {
   };
   std::map<std::string, std::vector<double>> rates;
   std::map<std::string, std::string> failures;
+  std::map<std::string, long> fewestMotions;
   for (int run = 0; run < flavour.runs; ++run) {
     // Interleaved, so that a slow moment of the machine hits both alike.
     for (const Subject& subject : subjects) {
       if (failures.count(subject.name)) continue;
-      Delivery d = deliverWayland(subject.argv, path, moves, finalX, finalY);
+      Delivery d = deliverWayland(subject.argv, path, moves, finalX, finalY, flavour.everyMotion);
       if (!d.complete) {
         failures[subject.name] = failureText(d, moves);
         continue;
       }
       rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
+      auto [at, fresh] = fewestMotions.try_emplace(subject.name, d.motions);
+      if (!fresh) at->second = std::min(at->second, d.motions);
     }
   }
   std::map<std::string, double> rate = rateRows(label, subjects, rates, failures);
+  if (!flavour.everyMotion)
+    for (const auto& [name, motions] : fewestMotions)
+      row({label, name + ", motions seen (fewest)", std::to_string(motions) + " of " + std::to_string(moves), "", "", ""});
   if (rate.size() == 2) {
     double r = rate["input-injector"] / rate[flavour.refName];
     row({label, "input-injector vs " + flavour.refName, "", format("%.2f×", r), format("≥ %.1f×", flavour.target),
