@@ -860,11 +860,12 @@ void waylandCase(const WaylandFlavour& flavour) {
   std::map<std::string, double> rate = rateRows(label, subjects, rates, failures);
   if (!flavour.everyMotion)
     for (const auto& [name, motions] : fewestMotions)
-      row({label, name + ", motions seen (fewest)", std::to_string(motions) + " of " + std::to_string(moves), "", "", ""});
+      row({label, name + ", motions seen (fewest)",
+           std::to_string(motions) + " of " + std::to_string(moves), "", "", ""});
   if (rate.size() == 2) {
     double r = rate["input-injector"] / rate[flavour.refName];
-    row({label, "input-injector vs " + flavour.refName, "", format("%.2f×", r), format("≥ %.1f×", flavour.target),
-         verdict(r >= flavour.target)});
+    row({label, "input-injector vs " + flavour.refName, "", format("%.2f×", r),
+         format("≥ %.1f×", flavour.target), verdict(r >= flavour.target)});
   }
 
   // Latency: each line written, then its motion awaited at the listener.
@@ -898,7 +899,8 @@ void gnomeCase() {
   std::map<std::string, std::vector<double>> times;
   for (int run = 0; run < runs; ++run) {
     times["input-injector"].push_back(runOnFile({settings.injector}, path, DisplayUse::wayland).seconds);
-    times["reference"].push_back(runOnFile({settings.waylandRef, "Meta-0"}, path, DisplayUse::wayland).seconds);
+    times["reference"].push_back(
+        runOnFile({settings.waylandRef, "Meta-0"}, path, DisplayUse::wayland).seconds);
   }
   for (const char* name : {"input-injector", "reference"})
     row({label, name, formatSeconds(median(times[name])) + " whole process", "", "", ""});

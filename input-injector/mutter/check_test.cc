@@ -2,7 +2,6 @@
 // connectMutter() tell it: mutter's remote desktop, or why not, within a
 // bounded time, and then X or nowhere.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -61,12 +60,13 @@ TEST(MutterChoice, NoBusOrNoMutterOnItFallsBackToX) {
   auto noBus = connectWith(mutter.compositor().socket(), dir, "unix:path=" + dir + "/nothing");
   EXPECT_FALSE(noBus.backend);
   EXPECT_FALSE(noBus.configured);
-  EXPECT_TRUE(noBus.text.starts_with("wayland compositor " + dir + "/wayland-mutter: no session bus (")) << noBus.text;
+  EXPECT_TRUE(noBus.text.starts_with("wayland compositor " + dir + "/wayland-mutter: no session bus ("))
+      << noBus.text;
 
   xtest_testing::XServer x;
   xtest_testing::Observer xObserver(x.name());
-  Env env = plus(mutter.compositor().clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/nothing",
-                                                           "DISPLAY=" + x.name()});
+  Env env = plus(mutter.compositor().clientEnvironment(),
+                 {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/nothing", "DISPLAY=" + x.name()});
   auto outcome = check(env);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(outcome.out.starts_with("x11 display " + x.name() + ", XTEST ")) << outcome.out << outcome.err;
@@ -88,8 +88,8 @@ TEST(MutterChoice, ABusWithoutMutter) {
   EXPECT_EQ(attempt.text, "wayland compositor " + cage.directory() + "/" + cage.socket() +
                               ": no mutter on the session bus (org.gnome.Mutter.RemoteDesktop has no owner)");
   // Nowhere to go: the events are dropped in silence.
-  expectSilentRun(kStream, plus(cage.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(),
-                                                           "DISPLAY"}));
+  expectSilentRun(kStream, plus(cage.clientEnvironment(),
+                                {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"}));
 }
 
 TEST(MutterChoice, ARefusalSaysMuttersOwnWords) {
@@ -119,7 +119,8 @@ TEST(MutterChoice, ABusThatNeverAnswersIsGivenUpInTime) {
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 8), 0);
   auto started = std::chrono::steady_clock::now();
-  auto attempt = connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + path);
+  auto attempt =
+      connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + path);
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(attempt.backend);
   EXPECT_NE(attempt.text.find("the session bus did not answer"), std::string::npos) << attempt.text;

@@ -16,7 +16,7 @@ bool inside(double value, int64_t origin, int64_t size) {
 double onto(double value, int64_t origin, int64_t size) {
   if (inside(value, origin, size)) return value;
   return value < static_cast<double>(origin) ? static_cast<double>(origin)
-                                              : static_cast<double>(origin + size - 1);
+                                             : static_cast<double>(origin + size - 1);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(MutterLayout, PointsGoToTheNearestMonitor) {
   // A 1280x720 monitor at scale 2 and a lower 800x600 one on its right: the
   // box is 2080x900, and its corners below the first and above the second
   // belong to neither.
-  const std::vector<Monitor> monitors = {{"A", Box{0, 0, 1280, 720}, 2, 2}, {"B", Box{1280, 300, 800, 600}, 1, 1}};
+  const std::vector<Monitor> monitors = {{"A", Box{0, 0, 1280, 720}, 2, 2},
+                                         {"B", Box{1280, 300, 800, 600}, 1, 1}};
   constexpr double inf = std::numeric_limits<double>::infinity();
   struct Case {
     CGPoint at;
@@ -41,16 +42,13 @@ TEST(MutterLayout, PointsGoToTheNearestMonitor) {
     double x, y;  // stream pixels
   };
   const Case cases[] = {
-      {{10.5, 20.25}, 0, 21, 40.5},
-      {{1279.5, 719.75}, 0, 2559, 1439.5},
-      {{1280, 300}, 1, 0, 0},
-      {{2079.5, 899.5}, 1, 799.5, 599.5},
-      {{100, 850}, 0, 200, 1438},       // below the first: its last row
-      {{1500, 100}, 1, 220, 0},         // above the second: its first row
-      {{1300, 290}, 1, 20, 0},          // nearer the second than the first
-      {{5000, 5000}, 1, 799, 599},      // off the box: its corner, then B's
-      {{-inf, inf}, 0, 0, 1438},
-      {{10.001, 5}, 0, 20, 10},         // 1/256 pixel steps
+      {{10.5, 20.25}, 0, 21, 40.5}, {{1279.5, 719.75}, 0, 2559, 1439.5},
+      {{1280, 300}, 1, 0, 0},       {{2079.5, 899.5}, 1, 799.5, 599.5},
+      {{100, 850}, 0, 200, 1438},                              // below the first: its last row
+      {{1500, 100}, 1, 220, 0},                                // above the second: its first row
+      {{1300, 290}, 1, 20, 0},                                 // nearer the second than the first
+      {{5000, 5000}, 1, 799, 599},                             // off the box: its corner, then B's
+      {{-inf, inf}, 0, 0, 1438},    {{10.001, 5}, 0, 20, 10},  // 1/256 pixel steps
   };
   for (const Case& c : cases) {
     auto t = mutter::place(c.at, std::nullopt, monitors);

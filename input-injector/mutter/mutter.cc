@@ -114,7 +114,8 @@ Attempt connectMutter() {
     attempt.text = "wayland compositor " + where + ": " + opened.why;
     return attempt;
   }
-  std::string text = "mutter remote desktop " + std::to_string(opened.session->version()) + " on " + where + ", ";
+  std::string text =
+      "mutter remote desktop " + std::to_string(opened.session->version()) + " on " + where + ", ";
   if (monitors.empty()) {
     text += "no monitors (pointer motion goes nowhere)";
   } else {

@@ -65,18 +65,12 @@ TEST_F(MutterSink, PointerPositions) {
     const char* motion;
   };
   const Case cases[] = {
-      {"M 640 400", "motion 640 400"},
-      {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
-      {"M 2.5 -2.5", "motion 2.5 0"},
-      {"M 1279.5 719.75", "motion 1279.5 719.75"},
-      {"M -50 5000", "motion 0 719"},
-      {"M 1e300 -1e300", "motion 1279 0"},
-      {"M inf -inf", "motion 1279 0"},
-      {"M -inf inf", "motion 0 719"},
-      {"M nan 300", "motion 100 300"},
-      {"M 700 nan", "motion 700 200"},
-      {"M nan nan", "motion 100 200"},
-      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
+      {"M 640 400", "motion 640 400"}, {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
+      {"M 2.5 -2.5", "motion 2.5 0"},  {"M 1279.5 719.75", "motion 1279.5 719.75"},
+      {"M -50 5000", "motion 0 719"},  {"M 1e300 -1e300", "motion 1279 0"},
+      {"M inf -inf", "motion 1279 0"}, {"M -inf inf", "motion 0 719"},
+      {"M nan 300", "motion 100 300"}, {"M 700 nan", "motion 700 200"},
+      {"M nan nan", "motion 100 200"}, {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
   };
   for (const Case& c : cases) {
     exchange("M 100 200\n");
@@ -90,20 +84,19 @@ TEST_F(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
   exchange("M 100 200\n");
   Lines seen = exchange(
       "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"           // middle
-      "D 2 30 31\nU 2 30 31\n"           // right
-      "D 7 40 41\nU 7 40 41\n"           // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n"             // NaN keeps the pointer's x
+      "D 1 20 21\nU 1 20 21\n"               // middle
+      "D 2 30 31\nU 2 30 31\n"               // right
+      "D 7 40 41\nU 7 40 41\n"               // any other number acts as left
+      "D 0 10 10\nM 50 60\nU 0 50 60\n"      // a drag
+      "D 2 5 5\nU 2 nan 6\n"                 // NaN keeps the pointer's x
       "M 7 7\nD 0 7.001 7\nU 0 nan nan\n");  // the same 1/256 pixel: no motion
   const Lines expected = {
       "motion 10 11", "button 272 1", "button 272 0",  //
       "motion 20 21", "button 274 1", "button 274 0",  //
       "motion 30 31", "button 273 1", "button 273 0",  //
       "motion 40 41", "button 272 1", "button 272 0",  //
-      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0",
-      "motion 5 5",   "button 273 1", "motion 5 6",   "button 273 0",
-      "motion 7 7",   "button 272 1", "button 272 0",
+      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0", "motion 5 5",   "button 273 1",
+      "motion 5 6",   "button 273 0", "motion 7 7",   "button 272 1", "button 272 0",
   };
   EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
 }
@@ -125,9 +118,9 @@ TEST_F(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
         "modifiers 0 0 0 0"}},
       // Caps Lock locks until it is pressed again.
       {"K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\nK 0 1\nK 0 0",
-       {"key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
-        "key 30 1 A", "key 30 0 A", "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock",
-        "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"}},
+       {"key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0", "key 30 1 A",
+        "key 30 0 A", "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
+        "key 30 1 a", "key 30 0 a"}},
       // No key: 52 has no counterpart, 65535 and 128 are past the table.
       {"K 52 1\nK 52 0\nK 65535 1\nK 128 1", {}},
   };
@@ -143,11 +136,23 @@ TEST_F(MutterSink, WheelStepsAndPixels) {
   // ends each line's scroll with a frame of the source alone.
   Lines seen = only(exchange("W 10\nW -30\nW 5\nW 0\nW 2147483647\n"), {"axis"});
   const Lines expected = {
-      "axis_source 0", "axis_value120 0 -120",     "axis 0 -10",     "axis_source 0",
-      "axis_source 0", "axis_value120 0 360",      "axis 0 30",      "axis_source 0",
-      "axis_source 0", "axis_value120 0 -60",      "axis 0 -5",      "axis_source 0",
+      "axis_source 0",
+      "axis_value120 0 -120",
+      "axis 0 -10",
+      "axis_source 0",
+      "axis_source 0",
+      "axis_value120 0 360",
+      "axis 0 30",
+      "axis_source 0",
+      "axis_source 0",
+      "axis_value120 0 -60",
+      "axis 0 -5",
+      "axis_source 0",
       // Bounded to 500000 pixels a line, as on the other backends.
-      "axis_source 0", "axis_value120 0 -6000000", "axis 0 -500000", "axis_source 0",
+      "axis_source 0",
+      "axis_value120 0 -6000000",
+      "axis 0 -500000",
+      "axis_source 0",
   };
   EXPECT_EQ(seen, expected) << joined(seen);
 }

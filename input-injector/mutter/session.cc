@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -52,7 +53,8 @@ bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& 
     if (r > 0) continue;
     auto now = Clock::now();
     if (now >= deadline) return false;
-    if (sd_bus_wait(bus, microseconds(deadline - now)) < 0) return false;
+    r = sd_bus_wait(bus, microseconds(deadline - now));
+    if (r < 0 && r != -EINTR) return false;
   }
   return true;
 }
@@ -92,7 +94,8 @@ void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Repl
   }
   bool answered = pump(bus, deadline, [&] { return reply.message != nullptr; });
   sd_bus_slot_unref(slot);
-  if (!answered && reply.error.empty()) reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
+  if (!answered && reply.error.empty())
+    reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
 }
 
 sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path,
@@ -145,8 +148,8 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
   sd_bus* bus = nullptr;
   int r = sd_bus_open_user(&bus);
   if (r < 0) {
-    opened.why = std::string("no session bus (DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR/bus): ") +
-                 std::strerror(-r);
+    opened.why =
+        std::string("no session bus (DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR/bus): ") + std::strerror(-r);
     return opened;
   }
   auto deadline = Clock::now() + kStartUp;
@@ -170,7 +173,8 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
   opened.mutterThere = true;
   std::unique_ptr<Session> session(new Session(bus, owner));
   auto refused = [&](const std::string& step, const Reply& reply) {
-    opened.why = "mutter refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
+    opened.why =
+        "mutter refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
     return std::move(opened);
   };
 
@@ -189,7 +193,10 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
     session->session_ = path;
   }
 
+  // The streams that are there, while the subscription that tells them
+  // lives: no longer than this function.
   std::set<std::string> added;
+  std::unique_ptr<sd_bus_slot, decltype(&sd_bus_slot_unref)> match(nullptr, sd_bus_slot_unref);
   if (!connectors.empty()) {
     std::string id;
     {
@@ -216,14 +223,13 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
       static_cast<std::set<std::string>*>(data)->insert(sd_bus_message_get_path(m));
       return 0;
     };
-    sd_bus_slot* match = nullptr;
-    if (sd_bus_match_signal_async(bus, &match, owner.c_str(), nullptr, kScreenCastStream, "PipeWireStreamAdded",
-                                  onAdded, nullptr, &added) < 0) {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_match_signal_async(bus, &slot, owner.c_str(), nullptr, kScreenCastStream,
+                                  "PipeWireStreamAdded", onAdded, nullptr, &added) < 0) {
       Reply none;
       return refused("a subscription to its streams", none);
     }
-    sd_bus_slot_set_floating(match, 1);
-    sd_bus_slot_unref(match);
+    match.reset(slot);
     for (const std::string& connector : connectors) {
       Reply reply;
       sd_bus_message* m = method(bus, owner, screenCast, kScreenCastSession, "RecordMonitor");

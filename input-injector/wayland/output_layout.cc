@@ -105,7 +105,9 @@ void onLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
 }
 
 void onXdgDone(void*, zxdg_output_v1*) {}
-void onXdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->connector = name; }
+void onXdgName(void* data, zxdg_output_v1*, const char* name) {
+  static_cast<Output*>(data)->connector = name;
+}
 void onXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener = {

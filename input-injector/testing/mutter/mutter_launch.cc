@@ -16,7 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 // The bus lets everyone do anything, and has no service directories, so it
 // starts nothing. Without eavesdrop allowed, clients hang in Hello.
-constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+constexpr const char* kBusConfig =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
