@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "json.h"
+#include "platform.h"
 
 namespace check {
 
@@ -66,6 +67,9 @@ std::string json(const Report& report) {
 }
 
 int main(int argc, char** argv, Report (*find)()) {
+  // One line feed ends each line on every platform, for hosts that read it.
+  platform::binaryMode(1);
+  platform::binaryMode(2);
   bool asJson = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];

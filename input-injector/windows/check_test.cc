@@ -35,9 +35,11 @@ check::Report posting(const std::string& layout, check::Box box, std::vector<che
   report.backend = "sendinput";
   report.display = "WinSta0\\Default";
   report.text = "windows SendInput on desktop WinSta0\\Default, virtual desktop " + layout;
+  // Wine runs every program at high integrity, as an elevated
+  // administrator's.
   report.warning =
-      "SendInput does not reach windows of elevated programs (this one runs at medium integrity), nor the "
-      "secure desktop (UAC prompts, the lock screen)";
+      "SendInput does not reach windows of system-integrity processes (this one is high), nor the secure "
+      "desktop (UAC prompts, the lock screen)";
   report.units =
       "physical pixels of the virtual desktop, from the primary monitor's top-left corner, rounded to whole "
       "pixels; a position off every monitor goes to the nearest one";
