@@ -32,7 +32,6 @@ check::Output output(CGDirectDisplayID display) {
 
 check::Report find() {
   check::Report report;
-  report.backend = "macos";
   if (!CGPreflightPostEventAccess()) {
     report.text =
         "macOS: no Accessibility permission, so every posted event is dropped; grant it to the application "
@@ -41,6 +40,7 @@ check::Report find() {
     return report;
   }
   report.arrives = true;
+  report.backend = "macos";
   CGRect main = CGDisplayBounds(CGMainDisplayID());
   report.text = "macOS HID event tap, main display " + json::number(main.size.width) + "x" +
                 json::number(main.size.height) + " points";

@@ -28,8 +28,8 @@ TEST(MacCheck, OneLineOnTheStreamItsStatusCallsFor) {
   EXPECT_EQ(json.err, "");
   std::string line = (outcome.status == 0 ? outcome.out : outcome.err);
   line.pop_back();
-  EXPECT_EQ(json.out.rfind(std::string("{\"arrives\":") + (outcome.status == 0 ? "true" : "false") +
-                               ",\"backend\":\"macos\",",
+  EXPECT_EQ(json.out.rfind(outcome.status == 0 ? "{\"arrives\":true,\"backend\":\"macos\","
+                                               : "{\"arrives\":false,\"backend\":null,",
                            0),
             0u)
       << json.out;

@@ -84,7 +84,6 @@ std::string unreachable(long level) {
 check::Report find() {
   windows::awareOfMonitorDpi();
   check::Report report;
-  report.backend = "sendinput";
   std::string station = objectName(GetProcessWindowStation());
   std::string ours = objectName(GetThreadDesktop(GetCurrentThreadId()));
   report.display = station + "\\" + ours;
@@ -117,6 +116,7 @@ check::Report find() {
   RECT screen = windows::unionOf(rects);
   report.layout = check::Box{screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top};
   report.arrives = true;
+  report.backend = "sendinput";
   report.text = "windows SendInput on desktop " + report.display + ", virtual desktop " +
                 std::to_string(report.layout->width) + "x" + std::to_string(report.layout->height) + " at " +
                 std::to_string(report.layout->x) + "," + std::to_string(report.layout->y) + " (" +

@@ -58,7 +58,6 @@ TEST(WindowsCheck, ADesktopThatDoesNotTakeInput) {
   HDESK other = CreateDesktopW(L"Other", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
   ASSERT_TRUE(other);
   check::Report report;
-  report.backend = "sendinput";
   report.display = "WinSta0\\Other";
   report.text =
       "windows: input goes to desktop Default, not to this program's WinSta0\\Other, so SendInput's events "
