@@ -1,10 +1,20 @@
 // input-injector-check: where would the product's events go? Makes the same
 // start-up choice as the product, through the same code, and posts nothing.
 #include "choose.h"
+#include "monitors.h"
 
 namespace {
 
-check::Report find() { return backend::choose().report; }
+check::Report find() {
+  check::Report report = backend::choose().report;
+  // On X the backend reports the screen; its monitors, where RandR lists
+  // them, say more.
+  if (report.backend == "x11") {
+    std::vector<check::Output> monitors = x11::monitors(report.display);
+    if (!monitors.empty()) report.outputs = std::move(monitors);
+  }
+  return report;
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, True) would break it.
 #include <gtest/gtest.h>
 
+#include <X11/extensions/Xrandr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +85,33 @@ TEST_F(CheckOnX, SaysWhereEventsWouldGoAndPostsNothing) {
 TEST_F(CheckOnX, ReportsTheScreenThatDisplayNames) {
   XServer server({"-screen", "1", "640x480x24"});
   expectReport(CHECK_PATH, env({"DISPLAY=" + server.name() + ".1"}),
-               checkPosting(server.name() + ".1", 1, 640, 480));
+               checkPosting(server.name() + ".1", 640, 480));
+}
+
+// Where RandR lists monitors, they are the outputs: here two that a client
+// made, beside Xvfb's own.
+TEST_F(CheckOnX, ReportsTheScreensMonitors) {
+  XServer server;
+  Observer observer(server.name());
+  Display* display = observer.display();
+  const std::pair<const char*, check::Box> made[] = {{"LEFT", {0, 0, 640, 1024}}, {"RIGHT", {640, 100, 640, 924}}};
+  for (const auto& [name, box] : made) {
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
+    monitor->name = XInternAtom(display, name, False);
+    monitor->x = static_cast<int>(box.x);
+    monitor->y = static_cast<int>(box.y);
+    monitor->width = static_cast<int>(box.width);
+    monitor->height = static_cast<int>(box.height);
+    monitor->mwidth = monitor->width / 4;
+    monitor->mheight = monitor->height / 4;
+    XRRSetMonitor(display, DefaultRootWindow(display), monitor);
+    XRRFreeMonitors(monitor);
+  }
+  XSync(display, False);
+  // In the server's order: those made by clients first.
+  check::Report expected = checkPosting(server.name());
+  expected.outputs.insert(expected.outputs.begin(), {{"LEFT", made[0].second, 1}, {"RIGHT", made[1].second, 1}});
+  expectReport(CHECK_PATH, env({"DISPLAY=" + server.name()}), expected);
 }
 
 // Each way of not posting gets its own reason, on one line of standard

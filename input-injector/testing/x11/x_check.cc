@@ -7,7 +7,7 @@
 
 namespace xtest_testing {
 
-check::Report checkPosting(const std::string& display, int screen, int64_t width, int64_t height) {
+check::Report checkPosting(const std::string& display, int64_t width, int64_t height) {
   Display* client = XOpenDisplay(display.c_str());
   if (!client) throw std::runtime_error("cannot open " + display);
   int eventBase, errorBase, major = 0, minor = 0;
@@ -23,7 +23,7 @@ check::Report checkPosting(const std::string& display, int screen, int64_t width
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
   report.layout = check::Box{0, 0, width, height};
-  report.outputs = {{"screen " + std::to_string(screen), *report.layout, 1}};
+  report.outputs = {{"screen", *report.layout, 1}};
   return report;
 }
 

@@ -9,9 +9,9 @@
 
 namespace xtest_testing {
 
-// Events would go to this screen of the display (DISPLAY's value).
-check::Report checkPosting(const std::string& display, int screen = 0, int64_t width = 1280,
-                           int64_t height = 1024);
+// Events would go to the screen of this size that the display name
+// (DISPLAY's value) picks, on Xvfb, whose RandR makes it one monitor.
+check::Report checkPosting(const std::string& display, int64_t width = 1280, int64_t height = 1024);
 
 // Nothing would be posted, for this reason, at this display (empty for
 // none configured).
