@@ -21,13 +21,14 @@ std::string boxJson(const Box& box) {
 
 constexpr const char* kUsage =
     "Usage: input-injector-check [--json]\n"
-    "Says where input-injector's events would go, through the same start-up choice, and posts\n"
-    "nothing. It prints one line: on standard output with status 0 where the events would be\n"
-    "posted (a warning on the same line where some windows would not see them), on standard\n"
-    "error with status 1 where they would not.\n"
+    "Says where input-injector's events would go, through the same start-up\n"
+    "choice, and posts nothing. It prints one line: on standard output with\n"
+    "status 0 where the events would be posted (with a warning on the same line\n"
+    "where some windows would not see them), on standard error with status 1\n"
+    "where they would not.\n"
     "\n"
-    "  --json     one JSON object on standard output instead, in every outcome; its members\n"
-    "             are described in input-injector(1)\n"
+    "  --json     one JSON object on standard output instead, in every outcome;\n"
+    "             input-injector(1) describes its members\n"
     "  --help     this text\n"
     "  --version  the version\n";
 
