@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "../check/report.h"
 #include "backend.h"
 
 namespace backend {
@@ -12,8 +13,10 @@ namespace backend {
 struct Choice {
   // The first backend that connected, or null: then every event is dropped.
   std::unique_ptr<Backend> backend;
-  // The winner's description, or one line that says why none connected.
-  std::string text;
+  // What the check reports: the winner's description and figures, with a
+  // warning when X was chosen while a Wayland compositor was reachable or
+  // named; or one line that says why none connected.
+  check::Report report;
 };
 
 // Tries each backend in order and keeps the first that connects; those

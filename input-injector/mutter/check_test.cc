@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "check_run.h"
 #include "compositor.h"
 #include "mutter.h"
 #include "mutter_launch.h"
@@ -46,22 +47,28 @@ constexpr const char* kStream = "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM 
 
 TEST(MutterChoice, TheCheckNamesMutterAndItsMonitors) {
   Mutter mutter({{1280, 720}, {800, 600}});
-  auto outcome = check(plus(mutter.clientEnvironment(), {"DISPLAY"}));
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, "mutter remote desktop 1 on " + mutter.compositor().directory() +
-                             "/wayland-mutter, monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0\n");
+  check::Report report;
+  report.arrives = true;
+  report.backend = "mutter";
+  report.socket = mutter.compositor().directory() + "/wayland-mutter";
+  report.text = "mutter remote desktop 1 on " + report.socket +
+                ", monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0";
+  report.units =
+      "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
+      "the monitors are clamped to the layout's edge and then to the nearest monitor";
+  report.layout = check::Box{0, 0, 2080, 720};
+  report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 1}, {"Meta-1", {1280, 0, 800, 600}, 1}};
+  check_testing::expectReport(CHECK_PATH, plus(mutter.clientEnvironment(), {"DISPLAY"}), report);
 }
 
-TEST(MutterChoice, NoBusOrNoMutterOnItFallsBackToX) {
+TEST(MutterChoice, NoBusFallsBackToX) {
   Mutter mutter;
   std::string dir = mutter.compositor().directory();
   // No bus at that address.
   auto noBus = connectWith(mutter.compositor().socket(), dir, "unix:path=" + dir + "/nothing");
   EXPECT_FALSE(noBus.backend);
-  EXPECT_FALSE(noBus.configured);
-  EXPECT_TRUE(noBus.text.starts_with("wayland compositor " + dir + "/wayland-mutter: no session bus ("))
-      << noBus.text;
+  EXPECT_TRUE(noBus.foreign);
+  EXPECT_EQ(noBus.text, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus reachable)");
 
   xtest_testing::XServer x;
   xtest_testing::Observer xObserver(x.name());
@@ -84,9 +91,9 @@ TEST(MutterChoice, ABusWithoutMutter) {
   mutter.killMutter();
   auto attempt = connectWith(cage.socket(), cage.directory(), mutter.busAddress());
   EXPECT_FALSE(attempt.backend);
-  EXPECT_FALSE(attempt.configured);
-  EXPECT_EQ(attempt.text, "wayland compositor " + cage.directory() + "/" + cage.socket() +
-                              ": no mutter on the session bus (org.gnome.Mutter.RemoteDesktop has no owner)");
+  EXPECT_TRUE(attempt.configured);
+  EXPECT_TRUE(attempt.foreign);
+  EXPECT_EQ(attempt.text, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)");
   // Nowhere to go: the events are dropped in silence.
   expectSilentRun(kStream, plus(cage.clientEnvironment(),
                                 {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"}));
@@ -101,7 +108,7 @@ TEST(MutterChoice, ARefusalSaysMuttersOwnWords) {
   auto outcome = check(env);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
-  std::string refusal = "; wayland compositor " + cage.directory() + "/" + cage.socket() +
+  std::string refusal = "wayland compositor " + cage.directory() + "/" + cage.socket() +
                         ": mutter refused to record monitor HEADLESS-1: ";
   EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
   expectSilentRun(kStream, env);
@@ -123,6 +130,7 @@ TEST(MutterChoice, ABusThatNeverAnswersIsGivenUpInTime) {
       connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + path);
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(attempt.backend);
+  EXPECT_FALSE(attempt.foreign);
   EXPECT_NE(attempt.text.find("the session bus did not answer"), std::string::npos) << attempt.text;
   EXPECT_LT(took, std::chrono::seconds(6));
   close(listener);

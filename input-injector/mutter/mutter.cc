@@ -14,6 +14,7 @@
 #include "connection.h"
 #include "evdev.h"
 #include "layout.h"
+#include "lookup.h"
 #include "output_layout.h"
 #include "session.h"
 
@@ -87,20 +88,22 @@ std::string describe(const mutter::Monitor& m) {
 
 Attempt connectMutter() {
   Attempt attempt;
+  attempt.name = "mutter";
   std::vector<mutter::Monitor> monitors;
-  std::string where;
   {
     auto connection = wayland::Connection::open();
     if (!connection) {
-      attempt.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+      wayland::unreached(attempt);
       return attempt;
     }
-    where = connection->socketPath();
+    // A compositor that answered is one the environment offered.
+    attempt.configured = true;
+    attempt.socket = connection->socketPath();
     // The outputs as clients see them, read once: positions stay in the
     // layout of the start-up.
     wayland::OutputLayout layout(*connection);
     if (!connection->roundtrip()) {
-      attempt.text = "wayland compositor " + where + " went away while its outputs were read";
+      attempt.text = "wayland compositor " + attempt.socket + " went away while its outputs were read";
       return attempt;
     }
     monitors = mutter::monitorsOf(layout.monitors());
@@ -108,20 +111,29 @@ Attempt connectMutter() {
   std::vector<std::string> connectors;
   for (const auto& m : monitors) connectors.push_back(m.connector);
   auto opened = mutter::Session::open(connectors);
-  // mutter on the bus is what the environment offers this backend.
-  attempt.configured = opened.mutterThere;
   if (!opened.session) {
-    attempt.text = "wayland compositor " + where + ": " + opened.why;
+    // Without mutter on the bus the compositor is another: that is only
+    // what it lacks.
+    attempt.foreign = opened.absent;
+    attempt.text = attempt.foreign ? opened.why : "wayland compositor " + attempt.socket + ": " + opened.why;
     return attempt;
   }
   std::string text =
-      "mutter remote desktop " + std::to_string(opened.session->version()) + " on " + where + ", ";
+      "mutter remote desktop " + std::to_string(opened.session->version()) + " on " + attempt.socket + ", ";
   if (monitors.empty()) {
     text += "no monitors (pointer motion goes nowhere)";
   } else {
     text += monitors.size() == 1 ? "monitor " : "monitors ";
     for (std::size_t i = 0; i < monitors.size(); ++i) text += (i ? ", " : "") + describe(monitors[i]);
+    wayland::Box box = mutter::boxOf(monitors);
+    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
   }
+  for (const auto& m : monitors)
+    attempt.outputs.push_back(
+        {m.connector, check::Box{m.logical.x, m.logical.y, m.logical.width, m.logical.height}, m.scaleX});
+  attempt.units =
+      "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
+      "the monitors are clamped to the layout's edge and then to the nearest monitor";
   attempt.text = std::move(text);
   attempt.backend = std::make_unique<Mutter>(std::move(opened.session), std::move(monitors));
   return attempt;

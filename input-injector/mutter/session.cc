@@ -148,8 +148,7 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
   sd_bus* bus = nullptr;
   int r = sd_bus_open_user(&bus);
   if (r < 0) {
-    opened.why =
-        std::string("no session bus (DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR/bus): ") + std::strerror(-r);
+    opened.why = std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)";
     return opened;
   }
   auto deadline = Clock::now() + kStartUp;
@@ -162,15 +161,18 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
     call(bus, m, deadline, reply);
     const char* name = nullptr;
     if (!reply || !read(reply, 's', name)) {
-      opened.why = reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner"
-                       ? std::string("no mutter on the session bus (") + kRemoteDesktop + " has no owner)"
-                       : "the session bus did not answer: " + reply.error;
+      bool noOwner = reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
+      opened.why = noOwner ? std::string(kRemoteDesktop) + " on the session bus (GNOME)"
+                           : "the session bus did not answer: " + reply.error;
+      // A bus that does not answer is no sign of a compositor of another
+      // kind: it is the reason.
+      opened.absent = noOwner;
       sd_bus_close_unref(bus);
       return opened;
     }
     owner = name;
   }
-  opened.mutterThere = true;
+  opened.absent = false;
   std::unique_ptr<Session> session(new Session(bus, owner));
   auto refused = [&](const std::string& step, const Reply& reply) {
     opened.why =

@@ -20,11 +20,12 @@ class Session {
   struct Opened {
     // Null when no session could be made.
     std::unique_ptr<Session> session;
-    // Not made: why, in words.
+    // Not made: why, in words; without mutter, only what is missing
+    // ("org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)").
     std::string why;
-    // Whether mutter was on the bus at all: without it the reason is only
-    // that nothing of ours is there.
-    bool mutterThere = false;
+    // Whether the reason is only that mutter is not there, rather than that
+    // it refused or the bus did not answer.
+    bool absent = true;
   };
 
   // Connects to the session bus the library picks (DBUS_SESSION_BUS_ADDRESS,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "xdg-output-unstable-v1-client.h"
 
@@ -44,8 +45,15 @@ struct OutputLayout::Output {
   int32_t logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
   // From wl_output, for a compositor without xdg-output.
   int32_t x = 0, y = 0, modeWidth = 0, modeHeight = 0, scale = 1;
-  // The connector's name, from xdg-output or wl_output (version 4).
-  std::string connector;
+  // xdg-output's name where it tells one, else wl_output's.
+  std::string outputName, xdgName;
+
+  // Logical position and size: xdg-output's, else the mode divided by the
+  // scale.
+  check::Box box() const {
+    if (hasLogical) return {logicalX, logicalY, logicalWidth, logicalHeight};
+    return {x, y, modeWidth / scale, modeHeight / scale};
+  }
 
   ~Output() {
     if (xdg) zxdg_output_v1_destroy(xdg);
@@ -76,10 +84,7 @@ void onScale(void* data, wl_output*, int32_t factor) {
 }
 
 void onDone(void*, wl_output*) {}
-void onName(void* data, wl_output*, const char* name) {
-  auto* o = static_cast<Output*>(data);
-  if (o->connector.empty()) o->connector = name;
-}
+void onName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->outputName = name; }
 void onDescription(void*, wl_output*, const char*) {}
 
 const wl_output_listener kOutputListener = {
@@ -105,9 +110,7 @@ void onLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
 }
 
 void onXdgDone(void*, zxdg_output_v1*) {}
-void onXdgName(void* data, zxdg_output_v1*, const char* name) {
-  static_cast<Output*>(data)->connector = name;
-}
+void onXdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->xdgName = name; }
 void onXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener = {
@@ -156,29 +159,46 @@ void OutputLayout::remove(uint32_t name) {
   std::erase_if(outputs_, [name](const std::unique_ptr<Output>& o) { return o->name == name; });
 }
 
-std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
-  std::vector<Monitor> monitors;
-  for (const auto& o : outputs_) {
-    Box logical{o->hasLogical ? o->logicalX : o->x, o->hasLogical ? o->logicalY : o->y,
-                o->hasLogical ? o->logicalWidth : o->modeWidth / o->scale,
-                o->hasLogical ? o->logicalHeight : o->modeHeight / o->scale};
-    if (logical.empty()) continue;
-    monitors.push_back({o->connector, logical, o->modeWidth, o->modeHeight, o->scale});
-  }
-  return monitors;
-}
-
 Box OutputLayout::box() const {
   int64_t left = std::numeric_limits<int64_t>::max(), top = left;
   int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
-  for (const Monitor& m : monitors()) {
-    left = std::min(left, m.logical.x);
-    top = std::min(top, m.logical.y);
-    right = std::max(right, m.logical.x + m.logical.width);
-    bottom = std::max(bottom, m.logical.y + m.logical.height);
+  for (const auto& o : outputs_) {
+    check::Box b = o->box();
+    if (b.width <= 0 || b.height <= 0) continue;
+    left = std::min(left, b.x);
+    top = std::min(top, b.y);
+    right = std::max(right, b.x + b.width);
+    bottom = std::max(bottom, b.y + b.height);
   }
   if (left > right) return {};
   return {left, top, right - left, bottom - top};
+}
+
+std::vector<check::Output> OutputLayout::figures() const {
+  std::vector<check::Output> figures;
+  for (const auto& o : outputs_) {
+    check::Box b = o->box();
+    if (b.width <= 0 || b.height <= 0) continue;
+    // Physical pixels per logical one: the mode over the logical size,
+    // compared along the longer sides so that a rotation does not matter.
+    double scale = o->scale;
+    int32_t longestMode = std::max(o->modeWidth, o->modeHeight);
+    if (o->hasLogical && longestMode > 0)
+      scale = static_cast<double>(longestMode) / static_cast<double>(std::max(b.width, b.height));
+    figures.push_back({o->xdgName.empty() ? o->outputName : o->xdgName, b, scale});
+  }
+  return figures;
+}
+
+std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
+  std::vector<Monitor> monitors;
+  for (const auto& o : outputs_) {
+    check::Box b = o->box();
+    if (b.width <= 0 || b.height <= 0) continue;
+    monitors.push_back({o->xdgName.empty() ? o->outputName : o->xdgName, Box{b.x, b.y, b.width, b.height},
+                        o->modeWidth, o->modeHeight, o->scale});
+  }
+  return monitors;
 }
 
 }  // namespace wayland

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../check/report.h"
 #include "cg.h"
 #include "connection.h"
 
@@ -59,6 +60,8 @@ class OutputLayout {
   // The bounding box of every output with a size; empty without one.
   Box box() const;
   std::size_t outputs() const { return outputs_.size(); }
+  // Each output with a size, in logical pixels, for the check's report.
+  std::vector<check::Output> figures() const;
   // One output as clients see it, for backends that address outputs one by
   // one: its connector name, its logical place and size, and its current
   // mode in device pixels and the scale wl_output tells.
