@@ -37,21 +37,19 @@ class Mutter final : public Backend {
  private:
   bool usable() override { return !session_->failed(); }
 
-  // Moves there; false when nothing could be sent.
-  bool moveTo(CGPoint to) {
-    auto target = mutter::place(to, known_, monitors_);
-    if (!target) return false;
-    known_ = target->logical;
-    session_->motion(target->monitor, target->x, target->y);
-    return true;
+  void send(const mutter::Target& target) {
+    known_ = target.logical;
+    session_->motion(target.monitor, target.x, target.y);
   }
 
-  void move(CGPoint to) override { moveTo(to); }
+  void move(CGPoint to) override {
+    if (auto target = mutter::place(to, known_, monitors_)) send(*target);
+  }
 
   void button(CGMouseButton button, CGPoint at, bool press) override {
     // Where the pointer is already, the button goes alone.
     auto target = mutter::place(at, known_, monitors_);
-    if (target && (!known_ || !(target->logical == *known_))) moveTo(at);
+    if (target && target->logical != known_) send(*target);
     session_->button(keys::evdevButton(button), press);
   }
 
