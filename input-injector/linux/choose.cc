@@ -17,6 +17,9 @@ constexpr Connect kOrder[] = {
     connectXTest,
 };
 
+// The servers of kOrder's backends, in its order.
+constexpr Server kServers[] = {Server::wayland, Server::x11};
+
 }  // namespace
 
 Choice choose() {
@@ -32,5 +35,7 @@ Choice choose() {
     reasons = "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY";
   return {nullptr, std::move(reasons)};
 }
+
+std::span<const Server> serverOrder() { return kServers; }
 
 }  // namespace backend
