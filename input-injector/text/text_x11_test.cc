@@ -8,20 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "layout_texts.h"
 #include "terminal.h"
 #include "x_server.h"
 
 namespace {
 
 using terminal_testing::Terminal;
+using text_testing::asRead;
+using text_testing::Table;
 using testing_process::Outcome;
-
-// What the terminal reads for a text: Return is a carriage return there.
-std::string asRead(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = '\r';
-  return text;
-}
 
 // An X server with this layout and an xterm on it under the pointer, which
 // gives it the keyboard focus.
@@ -53,13 +49,6 @@ class Desk {
   std::unique_ptr<Terminal> terminal_;
 };
 
-struct Table {
-  const char* layout;
-  std::vector<std::string> texts;
-};
-
-void PrintTo(const Table& table, std::ostream* out) { *out << table.layout; }
-
 class TextOnX : public ::testing::TestWithParam<Table> {};
 
 TEST_P(TextOnX, TypesEachTextInTheServersLayout) {
@@ -76,12 +65,7 @@ TEST_P(TextOnX, TypesEachTextInTheServersLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TextOnX,
-    ::testing::Values(
-        Table{"us",
-              {"Hello World 0123456789 the quick brown fox jumps over the lazy dog\n",
-               "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\n", "a\tb\n"}},
-        Table{"de", {"\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F @ \xE2\x82\xAC yz YZ\n", "a\tb\n"}},
-        Table{"fr", {"1234567890\n", "azerty qwerty AZERTY\n"}}),
+    ::testing::ValuesIn(text_testing::kTables),
     [](const ::testing::TestParamInfo<Table>& info) { return std::string(info.param.layout); });
 
 // A character no layout has: nothing on standard output, so that a host
