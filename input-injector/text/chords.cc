@@ -42,7 +42,7 @@ bool appendChord(std::string& lines, std::string_view chord, std::string& unknow
     std::string_view name = chord.substr(start, plus == std::string_view::npos ? plus : plus - start);
     std::optional<uint16_t> code = keycode(name);
     if (!code) {
-      unknown = std::string(name.empty() ? chord : name);
+      unknown = std::string(name);
       return false;
     }
     codes.push_back(*code);

@@ -74,11 +74,15 @@ TEST(Chords, ModifiersInOrderTheKeyTappedThenReleasedInReverse) {
 }
 
 TEST(Chords, AnUnknownOrEmptyNameWritesNothing) {
-  for (const char* chord : {"ctrl+nokey", "ctrl+", "+"}) {
-    std::string lines, unknown;
-    EXPECT_FALSE(appendChord(lines, chord, unknown)) << chord;
-    EXPECT_EQ(lines, "") << chord;
-    EXPECT_FALSE(unknown.empty()) << chord;
+  struct Case {
+    const char* chord;
+    const char* unknown;
+  };
+  for (const Case& c : {Case{"ctrl+nokey", "nokey"}, Case{"nokey+c", "nokey"}, Case{"ctrl+", ""}, Case{"+", ""}}) {
+    std::string lines, unknown = "?";
+    EXPECT_FALSE(appendChord(lines, c.chord, unknown)) << c.chord;
+    EXPECT_EQ(lines, "") << c.chord;
+    EXPECT_EQ(unknown, c.unknown) << c.chord;
   }
 }
 
