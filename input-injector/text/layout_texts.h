@@ -2,9 +2,13 @@
 // raw mode reads of them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "process.h"
 
 namespace text_testing {
 
@@ -31,6 +35,37 @@ inline std::string asRead(std::string text) {
   for (char& c : text)
     if (c == '\n') c = '\r';
   return text;
+}
+
+// The companion's command line with these arguments.
+inline std::vector<std::string> textCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {TEXT_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+// Runs the companion with these arguments on a desk and posts its lines;
+// returns what the terminal has read, all told, once it has read `expected`.
+template <typename Desk>
+std::string typeThrough(Desk& desk, const std::vector<std::string>& arguments, const std::string& expected) {
+  testing_process::Outcome lines = desk.text(arguments);
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  return desk.post(lines.out, expected);
+}
+
+// Types the table's texts one by one on a desk (its text() runs the
+// companion, its post() hands the lines to the product and returns what the
+// terminal read), and checks that the terminal read each.
+template <typename Desk>
+void typeTable(Desk& desk, const Table& table) {
+  std::string expected;
+  for (const std::string& text : table.texts) {
+    testing_process::Outcome lines = desk.text({}, text);
+    ASSERT_EQ(lines.status, 0) << text << ": " << lines.err;
+    EXPECT_EQ(lines.err, "");
+    expected += asRead(text);
+    EXPECT_EQ(desk.post(lines.out, expected), expected) << table.layout << ": " << text;
+  }
 }
 
 }  // namespace text_testing

@@ -19,8 +19,8 @@ namespace {
 
 using terminal_testing::Terminal;
 using testing_process::Outcome;
-using text_testing::asRead;
 using text_testing::Table;
+using text_testing::typeThrough;
 using Clock = std::chrono::steady_clock;
 
 // Generous, for a loaded machine.
@@ -51,11 +51,9 @@ class SwayDesk {
   // The companion with these arguments and input, on this compositor only,
   // with the default layout its own environment would give.
   Outcome text(const std::vector<std::string>& arguments, const std::string& input = "") {
-    std::vector<std::string> argv = {TEXT_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env = sway_.clientEnvironment();
     env.insert(env.end(), {"DISPLAY", "XKB_DEFAULT_LAYOUT"});
-    return testing_process::run(terminal_->script(argv), input, env);
+    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input, env);
   }
   // Hands the lines to the running product, as a host would, and returns
   // what the terminal has read, all told, once it has read `expected`.
@@ -74,14 +72,7 @@ class TextOnSway : public ::testing::TestWithParam<Table> {};
 
 TEST_P(TextOnSway, TypesEachTextInTheSeatsLayout) {
   SwayDesk desk(GetParam().layout);
-  std::string expected;
-  for (const std::string& text : GetParam().texts) {
-    Outcome lines = desk.text({}, text);
-    ASSERT_EQ(lines.status, 0) << text << ": " << lines.err;
-    EXPECT_EQ(lines.err, "");
-    expected += asRead(text);
-    EXPECT_EQ(desk.post(lines.out, expected), expected) << GetParam().layout << ": " << text;
-  }
+  text_testing::typeTable(desk, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TextOnSway, ::testing::ValuesIn(text_testing::kTables),
@@ -90,13 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TextOnSway, ::testing::ValuesIn(text_testing::
 // Chords by name reach foot too; a named layout wins over the seat's.
 TEST(TextOnSwayKeys, ChordsAndANamedLayout) {
   SwayDesk desk("de");
-  Outcome keys = desk.text({"--keys", "shift+a", "ctrl+c", "return"});
-  ASSERT_EQ(keys.status, 0) << keys.err;
-  EXPECT_EQ(desk.post(keys.out, "A\x03\r"), "A\x03\r");
+  EXPECT_EQ(typeThrough(desk, {"--keys", "shift+a", "ctrl+c", "return"}, "A\x03\r"), "A\x03\r");
   // us's y is the key where de has z.
-  Outcome named = desk.text({"--layout", "us", "y"});
-  ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_EQ(desk.post(named.out, "A\x03\rz"), "A\x03\rz");
+  EXPECT_EQ(typeThrough(desk, {"--layout", "us", "y"}, "A\x03\rz"), "A\x03\rz");
 }
 
 }  // namespace

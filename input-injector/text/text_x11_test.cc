@@ -15,8 +15,8 @@
 namespace {
 
 using terminal_testing::Terminal;
-using text_testing::asRead;
 using text_testing::Table;
+using text_testing::typeThrough;
 using testing_process::Outcome;
 
 // An X server with this layout and an xterm on it under the pointer, which
@@ -32,9 +32,7 @@ class Desk {
 
   // The companion with these arguments and input, on this server only.
   Outcome text(const std::vector<std::string>& arguments, const std::string& input = "") {
-    std::vector<std::string> argv = {TEXT_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return testing_process::run(terminal_->script(argv), input, {"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"});
+    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input, {"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"});
   }
   // Posts the lines through the product and returns what the terminal has
   // read by then, all told, once it has read `expected`.
@@ -53,14 +51,7 @@ class TextOnX : public ::testing::TestWithParam<Table> {};
 
 TEST_P(TextOnX, TypesEachTextInTheServersLayout) {
   Desk desk(GetParam().layout);
-  std::string expected;
-  for (const std::string& text : GetParam().texts) {
-    Outcome lines = desk.text({}, text);
-    ASSERT_EQ(lines.status, 0) << text << ": " << lines.err;
-    EXPECT_EQ(lines.err, "");
-    expected += asRead(text);
-    EXPECT_EQ(desk.post(lines.out, expected), expected) << GetParam().layout << ": " << text;
-  }
+  text_testing::typeTable(desk, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,13 +79,8 @@ TEST(TextOnXMissing, RefusesTheWholeTextOrSkipsWithSkip) {
 // the server's: de's z is the key where us has y.
 TEST(TextOnXKeys, ChordsAndANamedLayout) {
   Desk desk("us");
-  Outcome keys = desk.text({"--keys", "shift+a", "ctrl+c", "Return"});
-  ASSERT_EQ(keys.status, 0) << keys.err;
-  EXPECT_EQ(desk.post(keys.out, "A\x03\r"), "A\x03\r");
-
-  Outcome named = desk.text({"--layout", "de", "zy"});
-  ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_EQ(desk.post(named.out, "A\x03\ryz"), "A\x03\ryz");
+  EXPECT_EQ(typeThrough(desk, {"--keys", "shift+a", "ctrl+c", "Return"}, "A\x03\r"), "A\x03\r");
+  EXPECT_EQ(typeThrough(desk, {"--layout", "de", "zy"}, "A\x03\ryz"), "A\x03\ryz");
 
   Outcome unknown = desk.text({"--keys", "ctrl+nokey"});
   EXPECT_EQ(unknown.status, 1);
@@ -106,9 +92,7 @@ TEST(TextOnXKeys, ChordsAndANamedLayout) {
 TEST(TextOnXKeys, CapsLockOnTypesTheCharactersAsked) {
   Desk desk("us");
   desk.post("K 57 1\nK 57 0\n", "");
-  Outcome lines = desk.text({"aB1"});
-  ASSERT_EQ(lines.status, 0) << lines.err;
-  EXPECT_EQ(desk.post(lines.out, "aB1"), "aB1");
+  EXPECT_EQ(typeThrough(desk, {"aB1"}, "aB1"), "aB1");
 }
 
 }  // namespace
