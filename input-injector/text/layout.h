@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,9 @@ struct Stroke {
 class Layout {
  public:
   virtual ~Layout() = default;
-  // The keys that type this character, or none where the layout has no
-  // such key and level.
-  virtual std::optional<Stroke> stroke(char32_t c) const = 0;
+  // The keys that type this character, one stroke, or a dead key's and
+  // then the base's; empty where the layout has no such key and level.
+  virtual std::vector<Stroke> strokes(char32_t c) const = 0;
   // Where the layout came from, for messages ("the keymap of X display :1").
   virtual std::string source() const = 0;
 };

@@ -48,10 +48,9 @@ class MacLayout : public Layout {
         }
   }
 
-  std::optional<Stroke> stroke(char32_t c) const override {
+  std::vector<Stroke> strokes(char32_t c) const override {
     auto found = strokes_.find(c);
-    if (found == strokes_.end()) return std::nullopt;
-    return found->second;
+    return found == strokes_.end() ? std::vector<Stroke>{} : std::vector<Stroke>{found->second};
   }
   std::string source() const override { return "the current keyboard layout"; }
 

@@ -21,13 +21,19 @@ inline void PrintTo(const Table& table, std::ostream* out) { *out << table.layou
 
 // ASCII letters and digits, all US punctuation, upper case; ä ö ü ß and @
 // (AltGr+q) on de; the top row's digits on fr (Shift on AZERTY); newlines
-// and a tab.
+// and a tab; characters only a dead key gives.
 inline const Table kTables[] = {
     {"us",
      {"Hello World 0123456789 the quick brown fox jumps over the lazy dog\n",
       "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~\n", "a\tb\n"}},
-    {"de", {"\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F @ \xE2\x82\xAC yz YZ\n", "a\tb\n"}},
-    {"fr", {"1234567890\n", "azerty qwerty AZERTY\n"}},
+    {"de",
+     {"\xC3\xA4\xC3\xB6\xC3\xBC \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F @ \xE2\x82\xAC yz YZ\n", "a\tb\n",
+      // Through the dead keys: é ê ^
+      "\xC3\xA9 \xC3\xAA ^\n"}},
+    {"fr",
+     {"1234567890\n", "azerty qwerty AZERTY\n",
+      // É through the dead acute, ê through the dead circumflex.
+      "\xC3\x89t\xC3\xAA\n"}},
 };
 
 // Return reaches a terminal in raw mode as a carriage return.

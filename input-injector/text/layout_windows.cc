@@ -21,7 +21,19 @@ class WindowsLayout : public Layout {
  public:
   explicit WindowsLayout(HKL layout) : layout_(layout) {}
 
-  std::optional<Stroke> stroke(char32_t c) const override {
+  std::vector<Stroke> strokes(char32_t c) const override {
+    std::optional<Stroke> found = stroke(c);
+    return found ? std::vector<Stroke>{*found} : std::vector<Stroke>{};
+  }
+
+  std::string source() const override {
+    char language[8];
+    std::snprintf(language, sizeof language, "%04x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(layout_) & 0xffff));
+    return std::string("the foreground window's keyboard layout (language ") + language + ")";
+  }
+
+ private:
+  std::optional<Stroke> stroke(char32_t c) const {
     if (c > 0xffff) return std::nullopt;
     SHORT found = VkKeyScanExW(static_cast<WCHAR>(c), layout_);
     if (found == -1) return std::nullopt;
@@ -41,13 +53,6 @@ class WindowsLayout : public Layout {
     return stroke;
   }
 
-  std::string source() const override {
-    char language[8];
-    std::snprintf(language, sizeof language, "%04x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(layout_) & 0xffff));
-    return std::string("the foreground window's keyboard layout (language ") + language + ")";
-  }
-
- private:
   // The table's key with this scan code; the main block first, as it comes
   // first in the table's order of keycodes.
   static std::optional<uint16_t> keycodeOfScan(uint16_t scan, bool extended) {

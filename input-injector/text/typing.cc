@@ -35,10 +35,9 @@ Typed type(std::string_view utf8, const Layout& layout) {
     if (joined) continue;
     // The Return key types a carriage return.
     char32_t wanted = lineFeed ? U'\r' : static_cast<char32_t>(c);
-    if (std::optional<Stroke> stroke = layout.stroke(wanted))
-      appendStroke(typed.lines, *stroke);
-    else
-      typed.missing.push_back(here);
+    std::vector<Stroke> strokes = layout.strokes(wanted);
+    for (const Stroke& stroke : strokes) appendStroke(typed.lines, stroke);
+    if (strokes.empty()) typed.missing.push_back(here);
   }
   return typed;
 }

@@ -13,12 +13,12 @@ namespace {
 
 class SmallLayout : public Layout {
  public:
-  std::optional<Stroke> stroke(char32_t c) const override {
-    static const std::map<char32_t, Stroke> kKeys = {
-        {U'a', {{}, 0}}, {U'A', {{56}, 0}}, {U'@', {{56, 61}, 19}}, {U'\r', {{}, 36}}, {U'\t', {{}, 48}}};
+  std::vector<Stroke> strokes(char32_t c) const override {
+    static const std::map<char32_t, std::vector<Stroke>> kKeys = {
+        {U'a', {{{}, 0}}},       {U'A', {{{56}, 0}}},      {U'@', {{{56, 61}, 19}}},
+        {U'\r', {{{}, 36}}},     {U'\t', {{{}, 48}}},      {U'\u00e1', {{{}, 24}, {{}, 0}}}};
     auto found = kKeys.find(c);
-    if (found == kKeys.end()) return std::nullopt;
-    return found->second;
+    return found == kKeys.end() ? std::vector<Stroke>{} : found->second;
   }
   std::string source() const override { return "small"; }
 };
@@ -29,6 +29,10 @@ TEST(Typing, PressesModifiersTapsTheKeyAndReleasesInReverse) {
             "K 56 1\nK 0 1\nK 0 0\nK 56 0\n"
             "K 56 1\nK 61 1\nK 19 1\nK 19 0\nK 61 0\nK 56 0\n");
   EXPECT_TRUE(typed.missing.empty());
+}
+
+TEST(Typing, ADeadKeyAndItsBaseAreTwoStrokes) {
+  EXPECT_EQ(type("\u00e1", SmallLayout()).lines, "K 24 1\nK 24 0\nK 0 1\nK 0 0\n");
 }
 
 TEST(Typing, LineFeedCarriageReturnAndTheirPairAreOneReturnEach) {
