@@ -63,6 +63,8 @@ check::Report reportOf(Attempt& winner) {
   report.outputs = std::move(winner.outputs);
   return report;
 }
+// The servers of kOrder's backends, in its order.
+constexpr Server kServers[] = {Server::wayland, Server::x11};
 
 }  // namespace
 
@@ -94,5 +96,7 @@ Choice choose() {
   }
   return choice;
 }
+
+std::span<const Server> serverOrder() { return kServers; }
 
 }  // namespace backend
