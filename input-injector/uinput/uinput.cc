@@ -22,9 +22,9 @@ using std::chrono::milliseconds;
 
 // How long the first event waits for a reader to open the new device: a
 // compositor's libinput takes up to a quarter of a second; with none, only
-// a reader already watching comes.
+// a reader already watching comes (the console's keyboard needs no open).
 constexpr milliseconds kCompositorWait{2000};
-constexpr milliseconds kAloneWait{200};
+constexpr milliseconds kAloneWait{500};
 
 // High-resolution wheel units per pixel: 120 are one 10-pixel click.
 constexpr int32_t kHiResPerPixel = 12;
