@@ -145,14 +145,16 @@ bool Device::frame(std::initializer_list<input_event> events) {
     if (wrote <= 0) return false;
     sent += static_cast<std::size_t>(wrote);
   }
-  lastWrite_ = Clock::now();
   return true;
 }
 
 void Device::close() {
   if (fd_ < 0) return;
   if (created_) {
-    std::this_thread::sleep_until(lastWrite_ + kLinger);
+    // Timed from the end of the input, which follows the last event at
+    // once for a streaming host: reading the clock at every write costs
+    // more than the write where the clock is slow to read.
+    std::this_thread::sleep_for(kLinger);
     ioctl(fd_, UI_DEV_DESTROY);
     created_ = false;
   }

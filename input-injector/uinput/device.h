@@ -52,7 +52,6 @@ class Device {
 
   int fd_ = -1;
   bool created_ = false;
-  std::chrono::steady_clock::time_point lastWrite_{};
 };
 
 // One event of a frame.

@@ -106,7 +106,10 @@ std::optional<std::string> EvdevReader::frame(int timeoutMs) {
       bool dropped = e.type == EV_SYN && e.code == SYN_DROPPED;
       if (!(e.type == EV_SYN && (e.code == SYN_REPORT || dropped))) continue;
       std::string words;
-      for (std::size_t j = 0; j < i; ++j) words += (words.empty() ? "" : " ") + describe(pending_[j]);
+      for (std::size_t j = 0; j < i; ++j) {
+        if (j > 0) words += ' ';
+        words += describe(pending_[j]);
+      }
       if (dropped) words = "SYN_DROPPED";
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return words;
