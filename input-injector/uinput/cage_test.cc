@@ -114,7 +114,13 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
   };
   for (const Step& step : steps) {
     product.write(step.input);
-    auto lines = only(observer.drain(500), step.prefixes);
+    // Until as many lines of these kinds came as should: an extra one then
+    // shows in the next step.
+    std::vector<std::string> lines;
+    while (only(lines, step.prefixes).size() < step.seen.size())
+      if (auto line = observer.next(10000)) lines.push_back(*line);
+      else break;
+    lines = only(lines, step.prefixes);
     EXPECT_EQ(lines, step.seen) << step.name << "\n" << joined(lines);
   }
   EXPECT_EQ(product.finish().status, 0);

@@ -214,7 +214,7 @@ TEST_F(UinputTest, TheTailReachesABusyReader) {
   }
   product.write(tail);
   product.closeInput();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(reader.untilGone(), want);
   EXPECT_EQ(product.finish().status, 0);
 }
