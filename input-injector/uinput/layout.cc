@@ -45,7 +45,7 @@ Layout kernelLayout(const std::string& drm) {
   std::vector<std::filesystem::path> connectors;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(drm, error))
-    if (std::filesystem::exists(entry.path() / "status")) connectors.push_back(entry.path());
+    if (std::filesystem::exists(entry.path() / "status", error)) connectors.push_back(entry.path());
   std::sort(connectors.begin(), connectors.end());
   for (const auto& connector : connectors) {
     if (firstLine(connector / "status") != "connected") continue;

@@ -42,9 +42,9 @@ class Uinput final : public Backend {
 
   std::string describe() const {
     const wayland::Box& box = layout_.box;
-    return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer " +
-           std::to_string(maxX() + 1) + "x" + std::to_string(maxY() + 1) +
-           ", 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
+    return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer at " +
+           std::to_string(steps_) + (steps_ == 1 ? " value" : " values") +
+           " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
            std::to_string(box.height) + " at " + std::to_string(box.x) + "," + std::to_string(box.y) +
            " from " + layout_.source;
   }

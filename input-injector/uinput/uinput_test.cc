@@ -114,8 +114,8 @@ TEST_F(UinputTest, CheckNamesTheDeviceAndTheLayout) {
   auto outcome = testing_process::run(CHECK_PATH, "", kNoDisplay);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out,
-            "uinput /dev/uinput, device \"input-injector\" (absolute pointer 491520x276480, 3 buttons, wheel, the "
-            "keycode table's keys), layout 1920x1080 at 0,0 from the default\n");
+            "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
+            "wheel, the keycode table's keys), layout 1920x1080 at 0,0 from the default\n");
 }
 
 struct Case {
