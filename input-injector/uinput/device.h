@@ -41,8 +41,8 @@ class Device {
   static constexpr std::size_t kFrameEvents = 4;
   bool frame(std::initializer_list<input_event> events);
 
-  // Keeps the device until readers have had time to take the last events
-  // (they lose what is unread when it goes), then destroys it.
+  // Keeps the device a quarter of a second more, so that readers take the
+  // last events (they lose what is unread when it goes), then destroys it.
   void close();
 
  private:
