@@ -17,6 +17,7 @@
 #include "compositor.h"
 #include "observer.h"
 #include "process.h"
+#include "x_server.h"
 
 namespace {
 
@@ -124,6 +125,36 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
     EXPECT_EQ(lines, step.seen) << step.name << "\n" << joined(lines);
   }
   EXPECT_EQ(product.finish().status, 0);
+}
+
+// Where uinput stands in the start-up choice, with /dev/uinput there: after
+// the compositor's own protocols, before X under a compositor without them,
+// and after X, which keeps XTest.
+TEST_F(CageTest, UinputComesAfterTheProtocolsAndAroundX) {
+  xtest_testing::XServer x;
+  Compositor cage(cageWithLibinput());
+  Compositor sway(wayland_testing::sway());
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    std::string starts;
+  };
+  auto with = [](std::vector<std::string> env, const std::string& more) {
+    env.push_back(more);
+    return env;
+  };
+  const Case cases[] = {
+      {"a wlroots compositor", with(sway.clientEnvironment(), "DISPLAY=" + x.name()), "wayland compositor "},
+      {"a compositor without the protocols, and X", with(cage.clientEnvironment(), "DISPLAY=" + x.name()),
+       "uinput /dev/uinput"},
+      {"X alone", {"WAYLAND_DISPLAY=/nowhere", "DISPLAY=" + x.name()}, "x11 display " + x.name()},
+      {"nothing", {"WAYLAND_DISPLAY=/nowhere", "DISPLAY"}, "uinput /dev/uinput"},
+  };
+  for (const Case& c : cases) {
+    auto check = testing_process::run(CHECK_PATH, "", c.env);
+    EXPECT_EQ(check.status, 0) << c.name << ": " << check.err;
+    EXPECT_TRUE(check.out.starts_with(c.starts)) << c.name << ": " << check.out;
+  }
 }
 
 }  // namespace
