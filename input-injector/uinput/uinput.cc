@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <optional>
 
 #include "device.h"
@@ -68,16 +69,29 @@ class Uinput final : public Backend {
     if (!device_->frame(events)) failed_ = true;
   }
 
+  // One axis in device values, as wayland::place() places a position and
+  // with one rounding: outside the box its first or last whole pixel, ±inf
+  // too; NaN (not passed here) keeps the value last sent.
+  int32_t axisValue(double value, int64_t origin, int64_t size) const {
+    double from = value - static_cast<double>(origin);
+    // The comparisons come first, so that no conversion is out of range.
+    if (!(from > 0)) return 0;
+    if (from >= static_cast<double>(size)) return static_cast<int32_t>((size - 1) * steps_);
+    double stepped = std::nearbyint(from * static_cast<double>(steps_));
+    return static_cast<int32_t>(std::min(stepped, static_cast<double>(size * steps_ - 1)));
+  }
+
   // Sends the motion to `at` in a frame of its own, unless the pointer is
   // there already: the kernel drops a value equal to the current one.
   void moveTo(CGPoint at) {
-    auto point = wayland::place(at, known_, layout_.box);
-    if (!point) return;
-    known_ = point;
-    auto along = [this](double value, int64_t origin) {
-      return static_cast<int32_t>(std::llround((value - static_cast<double>(origin)) * steps_));
-    };
-    int32_t x = along(point->x, layout_.box.x), y = along(point->y, layout_.box.y);
+    const wayland::Box& box = layout_.box;
+    bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
+    // Before anything was sent a NaN takes the box's edge, and two post
+    // nothing.
+    bool known = x_ >= 0;
+    if (nanX && nanY && !known) return;
+    int32_t x = nanX ? (known ? x_ : 0) : axisValue(at.x, box.x, box.width);
+    int32_t y = nanY ? (known ? y_ : 0) : axisValue(at.y, box.y, box.height);
     if (x != x_ && y != y_) send({uinput::event(EV_ABS, ABS_X, x), uinput::event(EV_ABS, ABS_Y, y)});
     else if (x != x_) send({uinput::event(EV_ABS, ABS_X, x)});
     else if (y != y_) send({uinput::event(EV_ABS, ABS_Y, y)});
@@ -114,10 +128,9 @@ class Uinput final : public Backend {
   milliseconds wait_;
   int64_t steps_ = wayland::kSteps;
   bool failed_ = false;
-  // Where the pointer was last sent, in pixels and as the kernel holds it;
-  // the device starts outside its range (device.cc), so that the first move
-  // is sent whatever it is.
-  std::optional<wayland::Point> known_;
+  // Where the pointer was last sent, as the kernel holds it: -1 until then,
+  // for the device starts outside its range (device.cc), so that the first
+  // move is sent whatever it is.
   int32_t x_ = -1, y_ = -1;
   linux_input::WheelSteps wheel_;
 };
