@@ -262,4 +262,29 @@ TEST_F(UinputTest, WithoutPermissionOrDeviceItPostsNowhere) {
   }
 }
 
+// Last, since it changes the layout of every later run: the guest's display
+// (bochs-display, vm-run's VM_QEMU_ARGS), once its driver is loaded, gives
+// the layout its preferred mode, the first the kernel lists.
+TEST_F(UinputTest, ADrmDisplayGivesTheLayout) {
+  ASSERT_EQ(std::system("modprobe bochs && udevadm settle 2>/dev/null; "
+                        "for i in $(seq 50); do grep -qx connected /sys/class/drm/card0-Virtual-1/status && exit 0; "
+                        "sleep 0.1; done; exit 1"),
+            0);
+  auto check = testing_process::run(CHECK_PATH, "", kNoDisplay);
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_TRUE(check.out.ends_with("layout 1280x800 at 0,0 from DRM card0-Virtual-1\n")) << check.out;
+
+  EvdevReader reader;
+  Child product(PRODUCT_PATH, kNoDisplay);
+  product.write("M 5000 5000\n");
+  ASSERT_TRUE(reader.open());
+  for (auto [axis, size] : {std::pair{ABS_X, 1280}, std::pair{ABS_Y, 800}}) {
+    input_absinfo info{};
+    ASSERT_EQ(ioctl(reader.fd(), EVIOCGABS(axis), &info), 0);
+    EXPECT_EQ(info.maximum, size * 256 - 1);
+  }
+  EXPECT_EQ(reader.frame(), axes(1279 * 256, 799 * 256));
+  EXPECT_EQ(product.finish().status, 0);
+}
+
 }  // namespace
