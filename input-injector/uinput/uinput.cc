@@ -4,10 +4,10 @@
 // keeps the modifiers and maps the keys through its own keymap.
 #include "uinput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <algorithm>
 #include <optional>
 
 #include "device.h"
