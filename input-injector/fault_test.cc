@@ -41,6 +41,7 @@ pid_t spawn(const char* path, int in, int out, int err, bool ignorePipe = false)
     signal(SIGPIPE, ignorePipe ? SIG_IGN : SIG_DFL);
     // No display: a developer's desktop must not receive these streams.
     unsetenv("DISPLAY");
+    testing_process::refuseHostUinput(path);
     execl(path, path, static_cast<char*>(nullptr));
     _exit(127);
   }

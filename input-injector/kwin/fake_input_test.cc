@@ -358,10 +358,13 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
                  " is KWin, which offers no org_kde_kwin_fake_input to this program: KWin offers it only to a "
                  "program whose desktop entry has X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input and Exec= "
                  "the program's path (the package installs them)";
+  const std::string kwinLine = refused.text;
+  // uinput, which would have served KWin next, cannot here.
+  refused.text += check_testing::uinputLack();
   check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), refused);
   xtest_testing::XServer x;
   check::Report onX = xtest_testing::checkPosting(x.name());
-  onX.warning = "only X clients will see the events, not native Wayland windows: " + refused.text;
+  onX.warning = "only X clients will see the events, not native Wayland windows: " + kwinLine;
   check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY=" + x.name()), onX);
 }
 

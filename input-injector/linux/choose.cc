@@ -5,6 +5,7 @@
 
 #include "fake_input.h"
 #include "mutter.h"
+#include "uinput.h"
 #include "wlroots.h"
 #include "xtest.h"
 
@@ -14,12 +15,17 @@ namespace {
 
 // The order of preference. A Wayland compositor, where there is one, comes
 // before X: it hands our devices' events to native and Xwayland clients
-// alike, while XTest reaches only the X clients.
+// alike, while XTest reaches only the X clients. So a compositor that offers
+// none of the input protocols gets a uinput device, which its libinput
+// reads; X keeps XTest; and the console, with no display at all, gets
+// uinput too.
 constexpr Connect kOrder[] = {
     connectWlroots,
     connectKWinFakeInput,
     connectMutter,
+    connectUinputUnderWayland,
     connectXTest,
+    connectUinputWithoutDisplay,
 };
 
 bool samePlace(const Attempt& a, const Attempt& b) { return a.display == b.display && a.socket == b.socket; }

@@ -2,9 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "process.h"
 
 namespace check_testing {
+
+std::string uinputLack() {
+  if (access("/dev/uinput", F_OK) != 0) return "; uinput: no /dev/uinput (the kernel's uinput module: modprobe uinput)";
+  if (access("/dev/uinput", W_OK) != 0 && (errno == EACCES || errno == EPERM))
+    return "; uinput: this user may not open /dev/uinput: grant one group write access with a udev rule "
+           "(KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that group";
+  return std::string("; uinput: /dev/uinput: ") + std::strerror(errno);
+}
 
 void expectReport(const std::string& checkPath, const std::vector<std::string>& env,
                   const check::Report& expected, const std::string& what) {

@@ -14,6 +14,12 @@ namespace check_testing {
 // arrives, on standard error with status 1 where not; with --json, its
 // object alone on standard output, with the same status. `what` names the
 // case in failures.
+// What the check adds, after "; ", where a compositor answered that offers
+// none of the protocols and uinput would have been next: why this machine's
+// /dev/uinput cannot serve (no such node, or no write access). Tests that
+// expect it never run where /dev/uinput is writable (process.h).
+std::string uinputLack();
+
 void expectReport(const std::string& checkPath, const std::vector<std::string>& env,
                   const check::Report& expected, const std::string& what = "");
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace testing_process {
 
@@ -48,6 +49,17 @@ long peakKiB(const rusage& usage) {
 #endif
 }
 
+void refuseHostUinput(const char* path) {
+  std::string_view name(path);
+  name = name.substr(name.rfind('/') + 1);
+  if (name != "input-injector" || std::getenv("INJECTOR_TEST_VM") || access("/dev/uinput", W_OK) != 0) return;
+  static const char kWhy[] =
+      "refusing to run input-injector: /dev/uinput is writable here, so it could post into this machine's "
+      "desktop; run the tests as a user without write access to /dev/uinput\n";
+  [[maybe_unused]] ssize_t told = ::write(2, kWhy, sizeof kWhy - 1);
+  _exit(125);
+}
+
 namespace {
 
 void closeFd(int& fd) {
@@ -78,6 +90,7 @@ Child::Child(const std::string& path, const std::vector<std::string>& env,
       }
     }
     signal(SIGPIPE, SIG_DFL);
+    refuseHostUinput(path.c_str());
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -25,6 +25,13 @@ int bytesFd(std::string_view bytes);
 // ru_maxrss in KiB, Darwin in bytes.
 long peakKiB(const rusage& usage);
 
+// Ends a forked child that is about to run the product, before it runs,
+// where this machine would let it post into a desktop the test did not
+// start: with no display the product falls back to a uinput device, which
+// every session of the machine reads. Only the test VM's guest, whose init
+// sets INJECTOR_TEST_VM, may run it with /dev/uinput writable.
+void refuseHostUinput(const char* path);
+
 struct Outcome {
   int status = -1;  // exit status, or -1 if the child did not exit normally
   int signal = 0;   // the signal that ended it, if one did

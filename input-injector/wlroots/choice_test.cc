@@ -140,7 +140,7 @@ TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   EXPECT_EQ(py, 234);
 
   expectReport(CHECK_PATH, plus(cage.clientEnvironment(), {"DISPLAY"}),
-               failing(socket, "wayland compositor " + socket + kNoProtocols));
+               failing(socket, "wayland compositor " + socket + kNoProtocols + check_testing::uinputLack()));
   expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(cage.clientEnvironment(), {"DISPLAY"}));
 }
 

@@ -16,14 +16,6 @@ constexpr uint32_t kPressed = 1, kReleased = 0;
 constexpr uint32_t kVertical = 0;
 constexpr uint32_t kSourceWheel = 0;
 
-// Pixels of wheel travel per step, as one X wheel click.
-constexpr int64_t kPixelsPerStep = 10;
-// At most this many steps per wheel line, and the pixels to match; the rest
-// of a larger delta is dropped, not carried, as on X. 2^31 pixels would not
-// fit a wl_fixed either.
-constexpr int64_t kMaxSteps = 50000;
-constexpr int64_t kMaxPixels = kMaxSteps * kPixelsPerStep;
-
 // Request sizes on the wire: an 8-byte header and 4 bytes per argument.
 constexpr std::size_t request(int arguments) { return 8 + 4 * static_cast<std::size_t>(arguments); }
 
@@ -77,14 +69,8 @@ void Pointer::button(CGMouseButton button, CGPoint at, bool pressed) {
 
 void Pointer::scroll(int32_t delta) {
   if (delta == 0) return;
-  // A turn the other way starts afresh, as on X: carried travel would
-  // swallow it.
-  if ((delta < 0 && wheelRemainder_ > 0) || (delta > 0 && wheelRemainder_ < 0)) wheelRemainder_ = 0;
-  int64_t travel = wheelRemainder_ + delta;
-  int64_t steps = travel / kPixelsPerStep;
-  wheelRemainder_ = travel % kPixelsPerStep;
-  steps = std::clamp(steps, -kMaxSteps, kMaxSteps);
-  int64_t pixels = std::clamp<int64_t>(delta, -kMaxPixels, kMaxPixels);
+  // The bound on pixels also keeps them within a wl_fixed.
+  auto [steps, pixels] = wheel_.turn(delta);
   // Wayland's positive axis values scroll down, macOS's and X's up.
   uint32_t time = wayland::milliseconds();
   zwlr_virtual_pointer_v1_axis_source(device_, kSourceWheel);

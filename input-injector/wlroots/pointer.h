@@ -8,6 +8,7 @@
 #include "cg.h"
 #include "connection.h"
 #include "output_layout.h"
+#include "wheel_steps.h"
 
 struct zwlr_virtual_pointer_v1;
 
@@ -45,8 +46,7 @@ class Pointer {
   // Where the pointer was last sent, as far as the program knows it.
   std::optional<wayland::Point> known_;
   std::optional<Motion> lastMotion_;
-  // Pixels of wheel travel not yet turned into steps: always under one step.
-  int64_t wheelRemainder_ = 0;
+  linux_input::WheelSteps wheel_;
 };
 
 }  // namespace wlroots

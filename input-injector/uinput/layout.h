@@ -1,0 +1,34 @@
+// Where the device's absolute axes point: the logical layout of the
+// reachable Wayland compositor (the box the Wayland backends use), or with
+// none the first connected display the kernel reports (DRM), or 1920x1080.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "output_layout.h"
+#include "../check/report.h"
+
+namespace uinput {
+
+struct Layout {
+  wayland::Box box;
+  // Where the box came from, for the check ("wayland compositor
+  // /run/user/1000/wayland-0", "DRM card0-HDMI-A-1", "the default").
+  std::string source;
+  // The compositor's socket, where the layout is its.
+  std::string socket;
+  // The outputs in the box's coordinates, for the check's report.
+  std::vector<check::Output> outputs;
+};
+
+// The layout of the compositor the Wayland library reaches
+// (WAYLAND_DISPLAY, XDG_RUNTIME_DIR); nothing when none answers. A
+// compositor without outputs gives the kernel's layout.
+std::optional<Layout> compositorLayout();
+
+// The size of the first connected DRM display (in the order of its
+// /sys/class/drm name), at 0,0; or 1920x1080 when there is none.
+Layout kernelLayout(const std::string& drm = "/sys/class/drm");
+
+}  // namespace uinput

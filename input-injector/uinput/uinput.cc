@@ -1,0 +1,198 @@
+// The uinput backend: one device of ours (device.h), made at the first
+// event, so that input-injector-check, which posts nothing, makes none. The
+// kernel holds the buttons and keys; the compositor reading the device
+// keeps the modifiers and maps the keys through its own keymap.
+#include "uinput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "device.h"
+#include "evdev.h"
+#include "layout.h"
+#include "wheel_steps.h"
+
+namespace backend {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long the first event waits for a reader to open the new device: a
+// compositor's libinput takes up to a quarter of a second; with none, only
+// a reader already watching comes (the console's keyboard needs no open).
+constexpr milliseconds kCompositorWait{2000};
+constexpr milliseconds kAloneWait{500};
+
+// High-resolution wheel units per pixel: 120 are one 10-pixel click.
+constexpr int32_t kHiResPerPixel = 12;
+
+class Uinput final : public Backend {
+ public:
+  Uinput(std::unique_ptr<uinput::Device> device, uinput::Layout layout, milliseconds wait)
+      : device_(std::move(device)), layout_(std::move(layout)), wait_(wait) {
+    // Each logical pixel gets wayland::kSteps axis values, so that libinput,
+    // which maps value v to v * width / (max + 1), lands each on its pixel
+    // and keeps sub-pixel positions; a box too large for that gets pixels.
+    int64_t longest = std::max(layout_.box.width, layout_.box.height);
+    if (longest * wayland::kSteps > std::numeric_limits<int32_t>::max()) steps_ = 1;
+  }
+
+  // The layout and its outputs, for the check's report.
+  void figures(Attempt& attempt) const {
+    const wayland::Box& box = layout_.box;
+    attempt.socket = layout_.socket;
+    attempt.units = layout_.socket.empty()
+                        ? "pixels of the display, from its top-left corner; positions outside are clamped to its edge"
+                        : "logical pixels of the compositor's layout, the box around every output; positions outside "
+                          "it are clamped to its edge";
+    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.outputs = layout_.outputs;
+  }
+
+  std::string describe() const {
+    const wayland::Box& box = layout_.box;
+    return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer at " +
+           std::to_string(steps_) + (steps_ == 1 ? " value" : " values") +
+           " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
+           std::to_string(box.height) + " at " + std::to_string(box.x) + "," + std::to_string(box.y) +
+           " from " + layout_.source;
+  }
+
+  void flush() override {}
+  void finish() override { device_->close(); }
+
+ private:
+  int32_t maxX() const { return static_cast<int32_t>(layout_.box.width * steps_ - 1); }
+  int32_t maxY() const { return static_cast<int32_t>(layout_.box.height * steps_ - 1); }
+
+  bool usable() override { return !failed_; }
+
+  // The device appears at the first event, and the event waits for its reader.
+  bool ready() {
+    if (!device_->created() && !device_->create(maxX(), maxY(), wait_)) failed_ = true;
+    return !failed_;
+  }
+
+  void send(std::initializer_list<input_event> events) {
+    if (!device_->frame(events)) failed_ = true;
+  }
+
+  // One axis in device values, as wayland::place() places a position and
+  // with one rounding: outside the box its first or last whole pixel, ±inf
+  // too; NaN (not passed here) keeps the value last sent.
+  int32_t axisValue(double value, int64_t origin, int64_t size) const {
+    double from = value - static_cast<double>(origin);
+    // The comparisons come first, so that no conversion is out of range.
+    if (!(from > 0)) return 0;
+    if (from >= static_cast<double>(size)) return static_cast<int32_t>((size - 1) * steps_);
+    double stepped = std::nearbyint(from * static_cast<double>(steps_));
+    return static_cast<int32_t>(std::min(stepped, static_cast<double>(size * steps_ - 1)));
+  }
+
+  // Sends the motion to `at` in a frame of its own, unless the pointer is
+  // there already: the kernel drops a value equal to the current one.
+  void moveTo(CGPoint at) {
+    const wayland::Box& box = layout_.box;
+    bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
+    // Before anything was sent a NaN takes the box's edge, and two post
+    // nothing.
+    bool known = x_ >= 0;
+    if (nanX && nanY && !known) return;
+    int32_t x = nanX ? (known ? x_ : 0) : axisValue(at.x, box.x, box.width);
+    int32_t y = nanY ? (known ? y_ : 0) : axisValue(at.y, box.y, box.height);
+    if (x != x_ && y != y_) send({uinput::event(EV_ABS, ABS_X, x), uinput::event(EV_ABS, ABS_Y, y)});
+    else if (x != x_) send({uinput::event(EV_ABS, ABS_X, x)});
+    else if (y != y_) send({uinput::event(EV_ABS, ABS_Y, y)});
+    x_ = x;
+    y_ = y;
+  }
+
+  void move(CGPoint to) override {
+    if (ready()) moveTo(to);
+  }
+
+  void button(CGMouseButton button, CGPoint at, bool press) override {
+    if (!ready()) return;
+    moveTo(at);
+    if (!failed_) send({uinput::event(EV_KEY, keys::evdevButton(button), press ? 1 : 0)});
+  }
+
+  void key(CGKeyCode keycode, bool press) override {
+    uint16_t code = keys::evdevCode(keycode);
+    if (code && ready()) send({uinput::event(EV_KEY, code, press ? 1 : 0)});
+  }
+
+  void scroll(int32_t delta) override {
+    if (delta == 0 || !ready()) return;
+    linux_input::WheelSteps::Turn turn = wheel_.turn(delta);
+    // evdev's positive wheel values scroll up, as macOS's do.
+    auto hiRes = uinput::event(EV_REL, REL_WHEEL_HI_RES, static_cast<int32_t>(turn.pixels * kHiResPerPixel));
+    if (turn.steps != 0) send({uinput::event(EV_REL, REL_WHEEL, static_cast<int32_t>(turn.steps)), hiRes});
+    else send({hiRes});
+  }
+
+  std::unique_ptr<uinput::Device> device_;
+  uinput::Layout layout_;
+  milliseconds wait_;
+  int64_t steps_ = wayland::kSteps;
+  bool failed_ = false;
+  // Where the pointer was last sent, as the kernel holds it: -1 until then,
+  // for the device starts outside its range (device.cc), so that the first
+  // move is sent whatever it is.
+  int32_t x_ = -1, y_ = -1;
+  linux_input::WheelSteps wheel_;
+};
+
+Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
+  Attempt attempt;
+  attempt.name = "uinput";
+  uinput::Device::Refusal refusal;
+  int error = 0;
+  auto device = uinput::Device::open(refusal, error);
+  if (!device) {
+    // Without the device node the machine offers no uinput at all.
+    // Without the device node the machine offers no uinput at all: said only
+    // where a compositor answered, which this device would have served.
+    attempt.configured = layout || refusal != uinput::Device::Refusal::Missing;
+    if (refusal == uinput::Device::Refusal::Missing)
+      attempt.text = "uinput: no /dev/uinput (the kernel's uinput module: modprobe uinput)";
+    else if (refusal == uinput::Device::Refusal::Denied)
+      attempt.text =
+          "uinput: this user may not open /dev/uinput: grant one group write access with a udev rule "
+          "(KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that group";
+    else
+      attempt.text = std::string("uinput: /dev/uinput: ") + std::strerror(error);
+    return attempt;
+  }
+  attempt.configured = true;
+  auto backend = std::make_unique<Uinput>(std::move(device), layout ? *layout : uinput::kernelLayout(), wait);
+  attempt.text = backend->describe();
+  backend->figures(attempt);
+  attempt.backend = std::move(backend);
+  return attempt;
+}
+
+}  // namespace
+
+Attempt connectUinputUnderWayland() {
+  auto layout = uinput::compositorLayout();
+  if (!layout) {
+    Attempt none;
+    none.name = "uinput";
+    none.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    return none;
+  }
+  return connect(layout, kCompositorWait);
+}
+
+Attempt connectUinputWithoutDisplay() {
+  // A compositor that answers had its turn before X.
+  if (auto compositor = wayland::Connection::open()) return {};
+  return connect(std::nullopt, kAloneWait);
+}
+
+}  // namespace backend
