@@ -32,7 +32,10 @@ void expectSilentEnd(Product& product) {
 
 class WlrootsSink : public ::testing::Test {
  protected:
-  void SetUp() override { product.emplace(PRODUCT_PATH, sway, observer, std::vector<std::string>{"DISPLAY"}); }
+  void SetUp() override {
+    product.emplace(PRODUCT_PATH, sway, observer, std::vector<std::string>{"DISPLAY"});
+    keyboardStart = wayland_testing::probeKeyboard(*product, observer);
+  }
   void TearDown() override {
     if (product) expectSilentEnd(*product);
   }
@@ -50,6 +53,8 @@ class WlrootsSink : public ::testing::Test {
   Compositor sway{wayland_testing::sway()};
   Observer observer{sway};
   std::optional<Product> product;
+  // What the observer saw while the product's keyboard appeared.
+  Lines keyboardStart;
 };
 
 TEST_F(WlrootsSink, PointerPositions) {
@@ -138,20 +143,34 @@ TEST_F(WlrootsSink, APressWhereThePointerIsPostsNoMotion) {
                                   "D 2 nan 20\nU 2 20.5 nan\n"       // NaN: where the pointer is
                                   "M 30 30\nU 1 30.001 30\n");     // the same 1/256 pixel
   const Lines expected = {
-      "keymap",                                                      // before any key
       "motion_absolute", "frame", "button", "frame", "button", "frame",
       "motion_absolute", "frame", "button", "frame", "button", "frame",
       "button", "frame", "button", "frame",
       "motion_absolute", "frame", "button", "frame",
-      "destroy", "destroy",  // the devices, as the process ends
+      "destroy",  // the pointer, as the process ends; no keys, no keyboard
   };
   EXPECT_EQ(requests, expected) << joined(requests);
 }
 
+TEST_F(WlrootsSink, TheKeyboardAndItsKeymapComeAtTheFirstKey) {
+  struct Case {
+    const char* stream;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"M 1 1\nW 10\n", {"motion_absolute", "frame", "axis_source", "axis_discrete", "frame", "destroy"}},
+      {"M 1 1\nK 0 1\nK 0 0\nK 1 1\n",
+       {"motion_absolute", "frame", "keymap", "key", "key", "key", "destroy", "destroy"}},
+      // A keycode with no key makes no keyboard.
+      {"K 52 1\nK 52 0\n", {"destroy"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deviceRequests(sway, c.stream), c.expected) << c.stream;
+}
+
 TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
-  // The keymap came before any key, and it compiles.
-  Lines keymaps = only(product->startUp(), {"keymap"});
-  ASSERT_FALSE(keymaps.empty()) << joined(product->startUp());
+  // The first key brought the keymap, and it compiles.
+  Lines keymaps = only(keyboardStart, {"keymap"});
+  ASSERT_FALSE(keymaps.empty()) << joined(keyboardStart);
   EXPECT_TRUE(keymaps.back().starts_with("keymap 1 ") && keymaps.back().ends_with(" ok")) << keymaps.back();
 
   struct Case {
