@@ -109,6 +109,9 @@ class Wlroots final : public Backend {
   void key(CGKeyCode keycode, bool press) override {
     uint16_t evdev = keys::evdevCode(keycode);
     if (!evdev) return;
+    // A keyboard not yet made holds no key: a release (release-all.txt's)
+    // has nothing to release, and makes none.
+    if (!keyboardTried_ && !press) return;
     if (!keyboardTried_) makeKeyboard();
     if (keyboard_) keyboard_->key(evdev, press);
   }

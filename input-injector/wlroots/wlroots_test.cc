@@ -141,18 +141,18 @@ TEST_F(WlrootsSink, APressWhereThePointerIsPostsNoMotion) {
                                   "M 10 10\nD 0 10 10\nU 0 10 10\n"  // no motion before either
                                   "D 0 20.5 20\nU 0 20.5 20\n"       // one, then none
                                   "D 2 nan 20\nU 2 20.5 nan\n"       // NaN: where the pointer is
-                                  "M 30 30\nU 1 30.001 30\n");     // the same 1/256 pixel
+                                  "M 30 30\nD 1 30.001 30\nU 1 30 30\n");  // the same 1/256 pixel
   const Lines expected = {
       "motion_absolute", "frame", "button", "frame", "button", "frame",
       "motion_absolute", "frame", "button", "frame", "button", "frame",
       "button", "frame", "button", "frame",
-      "motion_absolute", "frame", "button", "frame",
+      "motion_absolute", "frame", "button", "frame", "button", "frame",
       "destroy",  // the pointer, as the process ends; no keys, no keyboard
   };
   EXPECT_EQ(requests, expected) << joined(requests);
 }
 
-TEST_F(WlrootsSink, TheKeyboardAndItsKeymapComeAtTheFirstKey) {
+TEST_F(WlrootsSink, DevicesPostOnlyWhatTheStreamNeeds) {
   struct Case {
     const char* stream;
     Lines expected;
@@ -161,8 +161,14 @@ TEST_F(WlrootsSink, TheKeyboardAndItsKeymapComeAtTheFirstKey) {
       {"M 1 1\nW 10\n", {"motion_absolute", "frame", "axis_source", "axis_discrete", "frame", "destroy"}},
       {"M 1 1\nK 0 1\nK 0 0\nK 1 1\n",
        {"motion_absolute", "frame", "keymap", "key", "key", "key", "destroy", "destroy"}},
-      // A keycode with no key makes no keyboard.
+      // A keycode with no key makes no keyboard, nor does a release.
       {"K 52 1\nK 52 0\n", {"destroy"}},
+      {"K 0 0\nK 56 0\n", {"destroy"}},
+      // Only held buttons are released (release-all.txt's lines): the
+      // compositor would hand the others on to the window.
+      {"U 0 nan nan\nU 1 nan nan\nU 2 nan nan\n", {"destroy"}},
+      {"D 0 5 5\nU 0 5 5\nU 0 5 5\nU 2 6 6\n",
+       {"motion_absolute", "frame", "button", "frame", "button", "frame", "motion_absolute", "frame", "destroy"}},
   };
   for (const Case& c : cases) EXPECT_EQ(deviceRequests(sway, c.stream), c.expected) << c.stream;
 }
