@@ -285,6 +285,8 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
   Observer second(sway, 1);
   ASSERT_EQ(second.width(), 800);
   Product product(PRODUCT_PATH, sway, first, {"DISPLAY"});
+  wayland_testing::probeKeyboard(product, first);
+  second.drain(200);
   struct Case {
     const char* stream;
     Lines first, second;  // what each window sees of the pointer
