@@ -9,8 +9,8 @@
  * subject's standard input (a pipe) and times the process from its start to
  * its end; a run of one line gives the start-up, which is taken off, so the
  * figure is the time per event. A run counts only if the cursor ends where
- * the last line put it. The subjects take turns. Prints rows of bench/run's
- * table. */
+ * the last line put it. The subjects take turns, after one unmeasured run
+ * each. Prints rows of bench/run's table. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -105,6 +105,9 @@ int main(int argc, char **argv) {
   double perEvent[2][100], startUp[2][100];
   int counted[2] = {0, 0};
   const char *failure[2] = {NULL, NULL};
+  /* Unmeasured, once each: Wine's own processes of the session are still
+   * settling at first, and the first program to post pays for it. */
+  for (int s = 0; s < 2; ++s) run(programs[s], text, length);
   for (int r = 0; r < runs; ++r) {
     for (int s = 0; s < 2; ++s) {
       if (failure[s]) continue;
