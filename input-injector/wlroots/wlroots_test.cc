@@ -202,6 +202,8 @@ TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
         "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"}},
       // No key: 52 has no counterpart, 65535 and 128 are past the table.
       {"K 52 1\nK 52 0\nK 65535 1\nK 128 1", {}},
+      // Releases of keys this process did not press reach no window.
+      {"K 1 0\nK 56 0", {}},
   };
   for (const Case& c : cases) {
     Lines seen = only(exchange(std::string(c.stream) + "\n"), {"key ", "modifiers"});
