@@ -865,7 +865,7 @@ void waylandCase() {
                  [](int x, int y) { return waylandListener.awaitMotion(x, y); });
 
   // Start-up: one move, with no key, so no keyboard.
-  startUpRows("8. Wayland (sway) start-up, one M 1 1",
+  startUpRows("9. Wayland (sway) start-up, one M 1 1",
               {
                   {"input-injector", {settings.injector}, DisplayUse::wayland},
                   {"reference", {settings.waylandRef, width, height}, DisplayUse::wayland},

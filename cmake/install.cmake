@@ -22,12 +22,15 @@ install(TARGETS input-injector input-injector-trace RUNTIME DESTINATION ${CMAKE_
 if(TARGET input-injector-check)
   install(TARGETS input-injector-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The companion that writes the K lines of a text.
+install(TARGETS input-injector-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The other programs are documented in the same page; their names are links to it.
 install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-trace.1
         ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-check.1
+        ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-text.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The keycode table, for programs that name keys (macOS keycode, key, evdev
-# code), and the stream that releases every key and button.
+# code, short name), and the stream that releases every key and button.
 install(FILES ${INJECTOR_KEYCODES_TSV} ${CMAKE_CURRENT_SOURCE_DIR}/examples/release-all.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/input-injector)
 
@@ -99,7 +102,8 @@ harnesses and assistive tools start it once and stream lines to it.
 .
 input-injector-trace is the same program, but it prints every event
 instead of posting it. input-injector-check says where the events would
-go, and posts nothing.")
+go, and posts nothing. input-injector-text writes the lines that type a
+text in the layout of the desktop the events go to, or press keys by name.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -1,17 +1,18 @@
 // The manual page's KEYCODES table, as mandoc renders it, against the
-// keycode table it is generated from: the same keys, names and order.
+// keycode table it is generated from: the same keys, names, short names and
+// order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-using Key = std::pair<std::string, std::string>;  // keycode, name
+using Key = std::tuple<std::string, std::string, std::string>;  // keycode, short name, name
 
 // The page as text, without the backspaces of bold and underline.
 std::string rendered() {
@@ -50,9 +51,13 @@ std::vector<Key> pageTable() {
     if (line.empty()) continue;
     if (line[0] != ' ' || (line.rfind("   ", 0) == 0 && line[3] != ' ')) break;  // a heading
     std::size_t start = line.find_first_not_of(' ');
+    if (line[start] < '0' || line[start] > '9') continue;  // the table's own caption
     std::size_t gap = line.find(' ', start);
-    std::size_t name = line.find_first_not_of(' ', gap);
-    keys.push_back({line.substr(start, gap - start), name == std::string::npos ? "" : line.substr(name)});
+    std::size_t shortName = line.find_first_not_of(' ', gap);
+    std::size_t shortEnd = line.find(' ', shortName);
+    std::size_t name = line.find_first_not_of(' ', shortEnd);
+    keys.push_back({line.substr(start, gap - start), line.substr(shortName, shortEnd - shortName),
+                    name == std::string::npos ? "" : line.substr(name)});
   }
   return keys;
 }
@@ -64,7 +69,8 @@ std::vector<Key> tsvTable() {
     if (line.empty() || line[0] == '#') continue;
     std::size_t tab = line.find('\t');
     std::size_t next = line.find('\t', tab + 1);
-    keys.push_back({line.substr(0, tab), line.substr(tab + 1, next - tab - 1)});
+    std::size_t last = line.find('\t', next + 1);
+    keys.push_back({line.substr(0, tab), line.substr(last + 1), line.substr(tab + 1, next - tab - 1)});
   }
   return keys;
 }
@@ -75,7 +81,7 @@ TEST(ManPage, KeycodesTableIsTheKeycodeTable) {
   // Every kind of character a name holds that roff would take for its own.
   for (const char* name : {"\\", "-", "'", "`", ".", "ISO section (§)", "Keypad ."}) {
     bool found = false;
-    for (const Key& key : expected) found = found || key.second == name;
+    for (const Key& key : expected) found = found || std::get<2>(key) == name;
     EXPECT_TRUE(found) << name;
   }
   EXPECT_EQ(pageTable(), expected);

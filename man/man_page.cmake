@@ -13,11 +13,12 @@ string(REPLACE "-" "\\-" text "${text}")
 string(REPLACE "'" "\\(aq" text "${text}")
 string(REPLACE "`" "\\(ga" text "${text}")
 string(REPLACE "§" "\\(sc" text "${text}")
-# One line a key: the macOS keycode, a tab, the key's name.
-string(REGEX REPLACE "([0-9]+)\t([^\t\n]+)\t[0-9]+\n" "\\1\t\\2\n" text "${text}")
-string(REGEX MATCH "[^\t\n -~]|\t[^\t\n]*\t|(^|\n)[^0-9\n]" stray "${text}")
+# One line a key: the macOS keycode, its short name and the key's name,
+# tab-separated.
+string(REGEX REPLACE "([0-9]+)\t([^\t\n]+)\t[0-9]+\t([a-z0-9]+)\n" "\\1\t\\3\t\\2\n" text "${text}")
+string(REGEX MATCH "[^\t\n -~]|\t[^\t\n]*\t[^\t\n]*\t|(^|\n)[^0-9\n]" stray "${text}")
 if(stray)
-  message(FATAL_ERROR "${KEYCODES}: a line is not 'keycode<TAB>name<TAB>evdev code' in ASCII or §")
+  message(FATAL_ERROR "${KEYCODES}: a line is not 'keycode<TAB>name<TAB>evdev code<TAB>short name' in ASCII or §")
 endif()
 string(REGEX REPLACE "\n$" "" INJECTOR_KEYCODES "${text}")
 set(PROJECT_VERSION "${VERSION}")

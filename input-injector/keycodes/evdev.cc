@@ -9,6 +9,7 @@ namespace {
 struct KeyPair {
   uint16_t macos;
   uint16_t evdev;
+  const char* name;  // the short name, which key_names.cc reads
 };
 
 constexpr KeyPair kKeyPairs[] = {

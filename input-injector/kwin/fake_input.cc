@@ -17,6 +17,7 @@
 #include "connection.h"
 #include "evdev.h"
 #include "fake-input-client.h"
+#include "lookup.h"
 #include "output_layout.h"
 
 namespace backend {
@@ -38,6 +39,19 @@ constexpr int64_t kMaxPixelsPerCommand = 500000;
 constexpr uint32_t kPressed = 1;
 constexpr uint32_t kReleased = 0;
 
+// Globals that KWin offers to every client and wlroots compositors do not:
+// a compositor without our protocol is KWin when it has one of them.
+constexpr const char* kKWinOnly[] = {
+    "org_kde_kwin_blur_manager", "org_kde_kwin_contrast_manager", "org_kde_kwin_shadow_manager",
+    "org_kde_kwin_slide_manager", "org_kde_kwin_appmenu_manager", "org_kde_plasma_shell",
+    "kde_output_device_v2",
+};
+
+bool isKWin(const wayland::Connection& connection) {
+  for (const char* interface : kKWinOnly)
+    if (connection.find(interface)) return true;
+  return false;
+}
 
 class FakeInput final : public Backend {
  public:
@@ -106,18 +120,25 @@ class FakeInput final : public Backend {
 
 Attempt connectKWinFakeInput() {
   Attempt attempt;
+  attempt.name = "kwin";
   std::unique_ptr<wayland::Connection> connection = wayland::Connection::open();
   if (!connection) {
-    attempt.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    wayland::unreached(attempt);
     return attempt;
   }
   // A compositor that answered is one the environment offered.
   attempt.configured = true;
-  std::string where = "wayland compositor " + connection->socketPath();
+  attempt.socket = connection->socketPath();
+  std::string where = "wayland compositor " + attempt.socket;
   const wayland::Global* global = connection->find(kInterface);
+  if (!global && !isKWin(*connection)) {
+    attempt.foreign = true;
+    attempt.text = std::string(kInterface) + " (KWin)";
+    return attempt;
+  }
   if (!global) {
-    attempt.text = where + " offers no " + kInterface + ": KWin offers it only to a program whose " +
-                   "desktop entry has X-KDE-Wayland-Interfaces=" + kInterface +
+    attempt.text = where + " is KWin, which offers no " + kInterface + " to this program: KWin offers it " +
+                   "only to a program whose desktop entry has X-KDE-Wayland-Interfaces=" + kInterface +
                    " and Exec= the program's path (the package installs them)";
     return attempt;
   }
@@ -145,8 +166,13 @@ Attempt connectKWinFakeInput() {
     text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
             std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
             (layout->outputs() == 1 ? " output)" : " outputs)");
+    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
   }
   attempt.text = std::move(text);
+  attempt.units =
+      "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
+      "positions outside it are clamped to its edge";
+  attempt.outputs = layout->figures();
   attempt.backend = std::make_unique<FakeInput>(std::move(connection), std::move(layout), input);
   return attempt;
 }

@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "check_run.h"
 #include "compositor.h"
 #include "kwin_launch.h"
 #include "observer.h"
 #include "process.h"
+#include "x_check.h"
 #include "x_server.h"
 
 namespace {
@@ -329,28 +331,38 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
 }
 
 // input-injector-check makes the product's choice: KWin's fake input where
-// KWin offers it to the check's own executable, else why not.
+// KWin offers it to the check's own executable, else why not, and X with a
+// warning where there is a display.
 TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   {
-    Compositor kwin{kwin_testing::kwin({CHECK_PATH})};
-    auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "wayland compositor " + kwin.directory() +
-                               "/wayland-kwin, KWin's fake input org_kde_kwin_fake_input 4, layout "
-                               "1280x1024 at 0,0 (1 output)\n");
-    EXPECT_EQ(outcome.err, "");
+    Compositor kwin{kwin_testing::kwin({CHECK_PATH}, 2, 800, 600, 2)};
+    check::Report report;
+    report.arrives = true;
+    report.backend = "kwin";
+    report.socket = kwin.directory() + "/wayland-kwin";
+    report.text = "wayland compositor " + report.socket +
+                  ", KWin's fake input org_kde_kwin_fake_input 4, layout 1600x600 at 0,0 (2 outputs)";
+    report.units =
+        "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
+        "positions outside it are clamped to its edge";
+    report.layout = check::Box{0, 0, 1600, 600};
+    report.outputs = {{"Virtual-0", {0, 0, 800, 600}, 2}, {"Virtual-1", {800, 0, 800, 600}, 2}};
+    check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), report);
   }
   Compositor kwin{kwin_testing::kwin({})};
-  auto outcome = testing_process::run(CHECK_PATH, "", plus(kwin.clientEnvironment(), "DISPLAY"));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "");
-  // What the wlroots backend found comes first.
-  EXPECT_TRUE(outcome.err.ends_with("; wayland compositor " + kwin.directory() +
-                                    "/wayland-kwin offers no org_kde_kwin_fake_input: KWin offers it only "
-                                    "to a program whose desktop entry has "
-                                    "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input and Exec= the "
-                                    "program's path (the package installs them)\n"))
-      << outcome.err;
+  const std::string socket = kwin.directory() + "/wayland-kwin";
+  check::Report refused;
+  refused.socket = socket;
+  // Only KWin's own advice: the wlroots backend did not recognise it.
+  refused.text = "wayland compositor " + socket +
+                 " is KWin, which offers no org_kde_kwin_fake_input to this program: KWin offers it only to a "
+                 "program whose desktop entry has X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input and Exec= "
+                 "the program's path (the package installs them)";
+  check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), refused);
+  xtest_testing::XServer x;
+  check::Report onX = xtest_testing::checkPosting(x.name());
+  onX.warning = "only X clients will see the events, not native Wayland windows: " + refused.text;
+  check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY=" + x.name()), onX);
 }
 
 }  // namespace

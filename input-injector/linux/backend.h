@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "../check/report.h"
 #include "cg.h"
 
 namespace backend {
@@ -71,7 +74,9 @@ class Backend {
   virtual void scroll(int32_t delta) = 0;
 };
 
-// What trying one backend found, in words for input-injector-check.
+// What trying one backend found, in words and figures for
+// input-injector-check. A backend that fills only the first three members
+// still works; its report then names no backend, place or outputs.
 struct Attempt {
   // Null when it could not connect.
   std::unique_ptr<Backend> backend;
@@ -81,6 +86,26 @@ struct Attempt {
   // Whether the environment named or offered a server for this backend at
   // all; a failure without one is only "nothing configured".
   bool configured = false;
+
+  // The backend's name in the report ("x11", "wlroots", "kwin").
+  std::string name;
+  // Where it connected or looked: the X display's name, the Wayland
+  // compositor's socket.
+  std::string display;
+  std::string socket;
+  // Connected: how M lines' coordinates are read, in words, the box around
+  // the outputs, and each output, in those coordinates.
+  std::string units;
+  std::optional<check::Box> layout;
+  std::vector<check::Output> outputs;
+  // Configured, but the server is not of this backend's kind (a compositor
+  // with none of its protocols): `text` then only names what it lacks
+  // ("org_kde_kwin_fake_input (KWin)"), and choose() says it in one line
+  // with the other backends' lacks unless another explains more.
+  bool foreign = false;
+  // Connected, but only X clients see the events: choose() then warns when
+  // a Wayland compositor was reachable or named.
+  bool onlyX = false;
 };
 
 // One backend's way of connecting. Never prints; the client libraries read

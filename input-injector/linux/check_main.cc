@@ -1,12 +1,21 @@
 // input-injector-check: where would the product's events go? Makes the same
 // start-up choice as the product, through the same code, and posts nothing.
-#include <cstdio>
-
 #include "choose.h"
+#include "monitors.h"
 
-int main() {
-  backend::Choice choice = backend::choose();
-  std::FILE* out = choice.backend ? stdout : stderr;
-  std::fprintf(out, "%s\n", choice.text.c_str());
-  return choice.backend ? 0 : 1;
+namespace {
+
+check::Report find() {
+  check::Report report = backend::choose().report;
+  // On X the backend reports the screen; its monitors, where RandR lists
+  // them, say more.
+  if (report.backend == "x11") {
+    std::vector<check::Output> monitors = x11::monitors(report.display);
+    if (!monitors.empty()) report.outputs = std::move(monitors);
+  }
+  return report;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return check::main(argc, argv, find); }

@@ -1,5 +1,8 @@
 #include "choose.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "fake_input.h"
 #include "wlroots.h"
 #include "xtest.h"
@@ -17,20 +20,81 @@ constexpr Connect kOrder[] = {
     connectXTest,
 };
 
+bool samePlace(const Attempt& a, const Attempt& b) { return a.display == b.display && a.socket == b.socket; }
+
+// Why these configured attempts failed, in one line, each reason once. A
+// server that no backend recognised gets one reason that names every
+// backend's lack; one that some backend recognised gets only that one's.
+std::string reasons(const std::vector<Attempt>& failed) {
+  std::vector<std::string> lines;
+  auto add = [&lines](std::string line) {
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(std::move(line));
+  };
+  for (const Attempt& a : failed) {
+    if (!a.foreign) {
+      add(a.text);
+      continue;
+    }
+    bool recognised = std::any_of(failed.begin(), failed.end(),
+                                  [&a](const Attempt& b) { return !b.foreign && samePlace(a, b); });
+    if (recognised) continue;
+    std::string lacks;
+    for (const Attempt& b : failed)
+      if (b.foreign && samePlace(a, b)) lacks += (lacks.empty() ? "" : ", ") + b.text;
+    add("wayland compositor " + a.socket + " offers none of the protocols input-injector posts through: " +
+        lacks);
+  }
+  std::string line;
+  for (const std::string& l : lines) line += (line.empty() ? "" : "; ") + l;
+  return line;
+}
+
+check::Report reportOf(Attempt& winner) {
+  check::Report report;
+  report.arrives = true;
+  report.backend = std::move(winner.name);
+  report.display = std::move(winner.display);
+  report.socket = std::move(winner.socket);
+  report.text = std::move(winner.text);
+  report.units = std::move(winner.units);
+  report.layout = winner.layout;
+  report.outputs = std::move(winner.outputs);
+  return report;
+}
+// The servers of kOrder's backends, in its order.
+constexpr Server kServers[] = {Server::wayland, Server::x11};
+
 }  // namespace
 
 Choice choose() {
-  std::string reasons;
+  std::vector<Attempt> failed;
   for (Connect connect : kOrder) {
     Attempt attempt = connect();
-    if (attempt.backend) return {std::move(attempt.backend), std::move(attempt.text)};
-    if (!attempt.configured) continue;
-    if (!reasons.empty()) reasons += "; ";
-    reasons += attempt.text;
+    if (attempt.backend) {
+      Choice choice{std::move(attempt.backend), reportOf(attempt)};
+      // A compositor that was reachable, or named and not reached, serves
+      // windows that XTest cannot reach.
+      std::vector<Attempt> wayland;
+      for (Attempt& f : failed)
+        if (!f.socket.empty()) wayland.push_back(std::move(f));
+      if (attempt.onlyX && !wayland.empty())
+        choice.report.warning = "only X clients will see the events, not native Wayland windows: " + reasons(wayland);
+      return choice;
+    }
+    if (attempt.configured) failed.push_back(std::move(attempt));
   }
-  if (reasons.empty())
-    reasons = "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY";
-  return {nullptr, std::move(reasons)};
+  Choice choice;
+  choice.report.text = reasons(failed);
+  if (choice.report.text.empty())
+    choice.report.text = "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY";
+  // Where the first configured backend looked.
+  for (const Attempt& f : failed) {
+    if (choice.report.display.empty()) choice.report.display = f.display;
+    if (choice.report.socket.empty()) choice.report.socket = f.socket;
+  }
+  return choice;
 }
+
+std::span<const Server> serverOrder() { return kServers; }
 
 }  // namespace backend

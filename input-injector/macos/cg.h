@@ -1,6 +1,6 @@
 // The real framework, for the macOS product and input-injector-check: event
 // services, and for the check the Accessibility preflight
-// (CGPreflightPostEventAccess) and the main display's bounds.
+// (CGPreflightPostEventAccess) and the displays' bounds and modes.
 #pragma once
 
 #include <ApplicationServices/ApplicationServices.h>

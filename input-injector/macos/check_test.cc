@@ -1,6 +1,7 @@
 // input-injector-check on a Mac: one line, on the stream and with the exit
-// status that the Accessibility permission of this test's process calls for.
-// It posts nothing, so it runs on every Mac.
+// status that the Accessibility permission of this test's process calls for,
+// and the same outcome as one JSON object with --json. It posts nothing, so
+// it runs on every Mac.
 #include <gtest/gtest.h>
 
 #include "process.h"
@@ -22,6 +23,17 @@ TEST(MacCheck, OneLineOnTheStreamItsStatusCallsFor) {
         << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   }
+  auto json = testing_process::run(CHECK_PATH, "", {}, {"--json"});
+  EXPECT_EQ(json.status, outcome.status);
+  EXPECT_EQ(json.err, "");
+  std::string line = (outcome.status == 0 ? outcome.out : outcome.err);
+  line.pop_back();
+  EXPECT_EQ(json.out.rfind(outcome.status == 0 ? "{\"arrives\":true,\"backend\":\"macos\","
+                                               : "{\"arrives\":false,\"backend\":null,",
+                           0),
+            0u)
+      << json.out;
+  EXPECT_TRUE(json.out.ends_with(",\"text\":\"" + line + "\"}\n")) << json.out;
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-Child::Child(const std::string& path, const std::vector<std::string>& env) {
+Child::Child(const std::string& path, const std::vector<std::string>& env,
+             const std::vector<std::string>& args) {
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   makePipe(in);
@@ -77,7 +78,10 @@ Child::Child(const std::string& path, const std::vector<std::string>& env) {
       }
     }
     signal(SIGPIPE, SIG_DFL);
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -158,8 +162,9 @@ Outcome Child::finish() {
   return outcome;
 }
 
-Outcome run(const std::string& path, const std::string& input, const std::vector<std::string>& env) {
-  Child child(path, env);
+Outcome run(const std::string& path, const std::string& input, const std::vector<std::string>& env,
+            const std::vector<std::string>& args) {
+  Child child(path, env, args);
   // A forked writer feeds the input, so that neither side can block the
   // other on a full pipe.
   pid_t writer = fork();

@@ -34,9 +34,10 @@ struct Outcome {
 
 class Child {
  public:
-  // Starts path with no arguments. Environment entries "NAME=value" are
+  // Starts path with these arguments. Environment entries "NAME=value" are
   // added to the test's own; "NAME" alone removes that variable.
-  explicit Child(const std::string& path, const std::vector<std::string>& env = {});
+  explicit Child(const std::string& path, const std::vector<std::string>& env = {},
+                 const std::vector<std::string>& args = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -58,6 +59,6 @@ class Child {
 
 // Runs path with these bytes on standard input, to the end.
 Outcome run(const std::string& path, const std::string& input,
-            const std::vector<std::string>& env = {});
+            const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
 
 }  // namespace testing_process

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "xdg-output-unstable-v1-client.h"
 
@@ -44,6 +45,15 @@ struct OutputLayout::Output {
   int32_t logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
   // From wl_output, for a compositor without xdg-output.
   int32_t x = 0, y = 0, modeWidth = 0, modeHeight = 0, scale = 1;
+  // xdg-output's name where it tells one, else wl_output's.
+  std::string outputName, xdgName;
+
+  // Logical position and size: xdg-output's, else the mode divided by the
+  // scale.
+  check::Box box() const {
+    if (hasLogical) return {logicalX, logicalY, logicalWidth, logicalHeight};
+    return {x, y, modeWidth / scale, modeHeight / scale};
+  }
 
   ~Output() {
     if (xdg) zxdg_output_v1_destroy(xdg);
@@ -74,7 +84,7 @@ void onScale(void* data, wl_output*, int32_t factor) {
 }
 
 void onDone(void*, wl_output*) {}
-void onName(void*, wl_output*, const char*) {}
+void onName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->outputName = name; }
 void onDescription(void*, wl_output*, const char*) {}
 
 const wl_output_listener kOutputListener = {
@@ -100,7 +110,7 @@ void onLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
 }
 
 void onXdgDone(void*, zxdg_output_v1*) {}
-void onXdgName(void*, zxdg_output_v1*, const char*) {}
+void onXdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->xdgName = name; }
 void onXdgDescription(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener = {
@@ -153,18 +163,31 @@ Box OutputLayout::box() const {
   int64_t left = std::numeric_limits<int64_t>::max(), top = left;
   int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
   for (const auto& o : outputs_) {
-    int64_t x = o->hasLogical ? o->logicalX : o->x;
-    int64_t y = o->hasLogical ? o->logicalY : o->y;
-    int64_t w = o->hasLogical ? o->logicalWidth : o->modeWidth / o->scale;
-    int64_t h = o->hasLogical ? o->logicalHeight : o->modeHeight / o->scale;
-    if (w <= 0 || h <= 0) continue;
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x + w);
-    bottom = std::max(bottom, y + h);
+    check::Box b = o->box();
+    if (b.width <= 0 || b.height <= 0) continue;
+    left = std::min(left, b.x);
+    top = std::min(top, b.y);
+    right = std::max(right, b.x + b.width);
+    bottom = std::max(bottom, b.y + b.height);
   }
   if (left > right) return {};
   return {left, top, right - left, bottom - top};
+}
+
+std::vector<check::Output> OutputLayout::figures() const {
+  std::vector<check::Output> figures;
+  for (const auto& o : outputs_) {
+    check::Box b = o->box();
+    if (b.width <= 0 || b.height <= 0) continue;
+    // Physical pixels per logical one: the mode over the logical size,
+    // compared along the longer sides so that a rotation does not matter.
+    double scale = o->scale;
+    int32_t longestMode = std::max(o->modeWidth, o->modeHeight);
+    if (o->hasLogical && longestMode > 0)
+      scale = static_cast<double>(longestMode) / static_cast<double>(std::max(b.width, b.height));
+    figures.push_back({o->xdgName.empty() ? o->outputName : o->xdgName, b, scale});
+  }
+  return figures;
 }
 
 }  // namespace wayland

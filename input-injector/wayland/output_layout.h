@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "../check/report.h"
 #include "cg.h"
 #include "connection.h"
 
@@ -58,6 +59,8 @@ class OutputLayout {
   // The bounding box of every output with a size; empty without one.
   Box box() const;
   std::size_t outputs() const { return outputs_.size(); }
+  // Each output with a size, in logical pixels, for the check's report.
+  std::vector<check::Output> figures() const;
   // Whether the logical figures come from xdg-output; without it they are
   // the outputs' positions and modes divided by their scales.
   bool logical() const { return manager_ != nullptr; }

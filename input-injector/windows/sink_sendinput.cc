@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "dpi.h"
 #include "sink.h"
 #include "translate.h"
 
@@ -71,22 +72,10 @@ SystemDesktop desktop;
 // Reused from one event to the next: no allocation once it has grown.
 std::vector<INPUT> inputs;
 
-// Metrics and coordinates in physical pixels on every monitor, whatever its
-// scaling; without this Windows scales them for a DPI-unaware program.
-void awareOfMonitorDpi() {
-  using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  auto set = user32 ? reinterpret_cast<SetContext>(reinterpret_cast<void (*)()>(
-                          GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
-                    : nullptr;
-  // Windows 10 1703 and later; before that, system awareness is the best.
-  if (!set || !set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) SetProcessDPIAware();
-}
-
 }  // namespace
 
 bool open() {
-  awareOfMonitorDpi();
+  windows::awareOfMonitorDpi();
   return true;
 }
 

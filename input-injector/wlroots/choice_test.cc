@@ -1,6 +1,7 @@
 // Which backend the Linux product picks, as input-injector-check reports it
-// and as the product's events show it: a wlroots compositor first, X when
-// the compositor lacks the protocols, and nothing when neither is there.
+// (in words and as JSON) and as the product's events show it: a wlroots
+// compositor first, X when the compositor lacks the protocols or does not
+// answer (with a warning), and nothing when neither is there.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,15 +9,50 @@
 #include <cstdlib>
 #include <string>
 
+#include "check_run.h"
 #include "compositor.h"
 #include "observer.h"
 #include "process.h"
+#include "x_check.h"
 #include "x_server.h"
 
 namespace {
 
+using check_testing::expectReport;
 using wayland_testing::Compositor;
+using xtest_testing::checkPosting;
 using Env = std::vector<std::string>;
+
+constexpr const char* kNoProtocols =
+    " offers none of the protocols input-injector posts through: zwlr_virtual_pointer_manager_v1 and "
+    "zwp_virtual_keyboard_manager_v1 (wlroots compositors: sway, Hyprland, river, Wayfire, labwc), "
+    "org_kde_kwin_fake_input (KWin)";
+constexpr const char* kOnlyX = "only X clients will see the events, not native Wayland windows: ";
+
+// What the check reports for sway's outputs.
+check::Report swayReport(const Compositor& sway, const std::string& layout, check::Box box,
+                         std::vector<check::Output> outputs) {
+  check::Report report;
+  report.arrives = true;
+  report.backend = "wlroots";
+  report.socket = sway.directory() + "/" + sway.socket();
+  report.text = "wayland compositor " + report.socket +
+                ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, the default "
+                "keymap, layout " + layout;
+  report.units =
+      "logical pixels of the compositor's layout, the box around every output; positions outside it are "
+      "clamped to its edge";
+  report.layout = box;
+  report.outputs = std::move(outputs);
+  return report;
+}
+
+check::Report failing(const std::string& socket, const std::string& text) {
+  check::Report report;
+  report.socket = socket;
+  report.text = text;
+  return report;
+}
 
 Env plus(Env env, const Env& more) {
   env.insert(env.end(), more.begin(), more.end());
@@ -35,12 +71,9 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
   Compositor sway(wayland_testing::sway());
   xtest_testing::XServer x;
   Env env = plus(sway.clientEnvironment(), {"DISPLAY=" + x.name()});
-  auto outcome = check(env);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, "wayland compositor " + sway.directory() + "/" + sway.socket() +
-                             ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat "
-                             "seat0, the default keymap, layout 1280x1024 at 0,0 (1 output)\n");
+  expectReport(CHECK_PATH, env,
+               swayReport(sway, "1280x1024 at 0,0 (1 output)", {0, 0, 1280, 1024},
+                          {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}}));
 
   // The product's moves reach the compositor's window, not the X screen.
   wayland_testing::Observer observer(sway);
@@ -56,6 +89,14 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
   xObserver.pointer(px, py);
   EXPECT_EQ(px, 5);
   EXPECT_EQ(py, 5);
+}
+
+// Every output in logical pixels, with its scale.
+TEST(BackendChoice, TheCheckReportsEveryOutput) {
+  Compositor sway(wayland_testing::sway({{1280, 1024, 0, 0, 1}, {1600, 1200, 1280, 100, 2}}));
+  expectReport(CHECK_PATH, plus(sway.clientEnvironment(), {"DISPLAY"}),
+               swayReport(sway, "2080x1024 at 0,0 (2 outputs)", {0, 0, 2080, 1024},
+                          {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}, {"HEADLESS-2", {1280, 100, 800, 600}, 2}}));
 }
 
 TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
@@ -81,14 +122,16 @@ TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
   }
 }
 
+// X is chosen, and the check warns that native Wayland windows will not see
+// the events; without X, one line says what the compositor lacks.
 TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   Compositor cage(wayland_testing::cage());
   xtest_testing::XServer x;
   Env env = plus(cage.clientEnvironment(), {"DISPLAY=" + x.name()});
-  auto outcome = check(env);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_TRUE(outcome.out.starts_with("x11 display " + x.name() + ", XTEST ")) << outcome.out;
+  const std::string socket = cage.directory() + "/" + cage.socket();
+  check::Report onX = checkPosting(x.name());
+  onX.warning = kOnlyX + ("wayland compositor " + socket + kNoProtocols);
+  expectReport(CHECK_PATH, env, onX);
 
   xtest_testing::Observer xObserver(x.name());
   expectSilentRun("M 321 234\n", env);
@@ -97,38 +140,57 @@ TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   EXPECT_EQ(px, 321);
   EXPECT_EQ(py, 234);
 
-  // Without X, the check says what is missing and what to do.
-  outcome = check(plus(cage.clientEnvironment(), {"DISPLAY"}));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "wayland compositor " + cage.directory() + "/" + cage.socket() +
-                             " offers neither zwlr_virtual_pointer_manager_v1 nor "
-                             "zwp_virtual_keyboard_manager_v1: use a wlroots compositor (sway, Hyprland, "
-                             "river, Wayfire, labwc), whose virtual input protocols it needs; "
-                             "wayland compositor " + cage.directory() + "/" + cage.socket() +
-                             " offers no org_kde_kwin_fake_input: KWin offers it only to a program "
-                             "whose desktop entry has X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input "
-                             "and Exec= the program's path (the package installs them)\n");
+  expectReport(CHECK_PATH, plus(cage.clientEnvironment(), {"DISPLAY"}),
+               failing(socket, "wayland compositor " + socket + kNoProtocols));
   expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(cage.clientEnvironment(), {"DISPLAY"}));
 }
 
+// A compositor that WAYLAND_DISPLAY names and that does not answer is told
+// as such, with where the library looked; one not named is "nothing
+// configured".
 TEST(BackendChoice, NeitherReachable) {
   char pattern[] = "/tmp/wayland-none-XXXXXX";
   ASSERT_TRUE(mkdtemp(pattern));
   std::string empty = pattern;
-  const Env environments[] = {
-      {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
-      {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + empty},
-      {"DISPLAY", "WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=" + empty},
-      {"DISPLAY", "WAYLAND_DISPLAY=" + empty + "/nothing", "XDG_RUNTIME_DIR"},
+  const std::string nothing = "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY";
+  const std::string named = " (WAYLAND_DISPLAY=wayland-9 in XDG_RUNTIME_DIR): check that WAYLAND_DISPLAY names a "
+                            "running compositor's socket";
+  struct Case {
+    Env env;
+    check::Report report;
   };
-  for (const Env& env : environments) {
-    auto outcome = check(env);
-    EXPECT_EQ(outcome.status, 1) << env[1];
-    EXPECT_EQ(outcome.out, "") << env[1];
-    EXPECT_EQ(outcome.err, "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY\n") << env[1];
+  const Case cases[] = {
+      {{"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}, failing("", nothing)},
+      {{"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + empty}, failing("", nothing)},
+      {{"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=" + empty},
+       failing(empty + "/wayland-9", "no Wayland compositor answers at " + empty + "/wayland-9" + named)},
+      {{"WAYLAND_DISPLAY=" + empty + "/nothing", "XDG_RUNTIME_DIR"},
+       failing(empty + "/nothing", "no Wayland compositor answers at " + empty +
+                                       "/nothing (WAYLAND_DISPLAY): check that it names a running compositor's "
+                                       "socket")},
+      {{"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR"},
+       failing("wayland-9", "no Wayland compositor reached at WAYLAND_DISPLAY=wayland-9: XDG_RUNTIME_DIR is not "
+                            "set, and the library looks for the socket there (set it to the compositor's "
+                            "directory, such as /run/user/" + std::to_string(getuid()) + ")")},
+      {{"WAYLAND_SOCKET=99", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + empty},
+       failing("", "WAYLAND_SOCKET=99 is not a connection to a Wayland compositor: unset it, or start this "
+                   "program from the compositor that handed it over")},
+  };
+  for (const Case& c : cases) {
+    Env env = plus(c.env, {"DISPLAY"});
+    expectReport(CHECK_PATH, env, c.report, c.env[0]);
     expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM nan 4\n", env);
   }
+
+  // With X the product posts there, and the check says that a compositor
+  // was named and not reached.
+  xtest_testing::XServer x;
+  check::Report onX = checkPosting(x.name());
+  onX.warning = kOnlyX + ("no Wayland compositor answers at " + empty + "/wayland-9" + named);
+  expectReport(CHECK_PATH, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=" + empty}, onX);
+  // Not named, nothing at wayland-0: X alone, with no warning.
+  expectReport(CHECK_PATH, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + empty},
+               checkPosting(x.name()));
   rmdir(pattern);
 }
 

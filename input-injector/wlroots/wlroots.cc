@@ -16,6 +16,7 @@
 #include "connection.h"
 #include "evdev.h"
 #include "keyboard.h"
+#include "lookup.h"
 #include "output_layout.h"
 #include "pointer.h"
 #include "virtual-keyboard-client.h"
@@ -27,6 +28,9 @@ namespace {
 
 constexpr const char* kPointerManager = "zwlr_virtual_pointer_manager_v1";
 constexpr const char* kKeyboardManager = "zwp_virtual_keyboard_manager_v1";
+constexpr const char* kLogicalUnits =
+    "logical pixels of the compositor's layout, the box around every output; positions outside it are "
+    "clamped to its edge";
 
 // What the seat tells when it is bound.
 struct SeatInfo {
@@ -52,6 +56,10 @@ class Wlroots final : public Backend {
     if (keyboardManager_) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
     if (seat_) wl_seat_destroy(seat_);
   }
+
+  // Whether the compositor offers either virtual input manager: one
+  // without both is not a wlroots compositor.
+  bool wlroots() const { return connection_->find(kPointerManager) || connection_->find(kKeyboardManager); }
 
   // Binds what it needs and makes the devices; the reason when it cannot.
   std::optional<std::string> start() {
@@ -97,6 +105,14 @@ class Wlroots final : public Backend {
     return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
            (layout_.outputs() == 1 ? " output)" : " outputs)");
+  }
+
+  // The layout and its outputs, for the check's report.
+  void figures(Attempt& attempt) const {
+    attempt.units = kLogicalUnits;
+    wayland::Box box = layout_.box();
+    if (!box.empty()) attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.outputs = layout_.figures();
   }
 
   void flush() override { connection_->flush(); }
@@ -162,20 +178,28 @@ class Wlroots final : public Backend {
 
 Attempt connectWlroots() {
   Attempt attempt;
+  attempt.name = "wlroots";
   auto connection = wayland::Connection::open();
   if (!connection) {
-    attempt.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    wayland::unreached(attempt);
     return attempt;
   }
   // A compositor that answered is one the environment offered.
   attempt.configured = true;
-  std::string where = connection->socketPath();
+  attempt.socket = connection->socketPath();
   auto wlroots = std::make_unique<Wlroots>(std::move(connection));
+  if (!wlroots->wlroots()) {
+    attempt.foreign = true;
+    attempt.text = std::string(kPointerManager) + " and " + kKeyboardManager +
+                   " (wlroots compositors: sway, Hyprland, river, Wayfire, labwc)";
+    return attempt;
+  }
   if (auto reason = wlroots->start()) {
-    attempt.text = "wayland compositor " + where + " " + *reason;
+    attempt.text = "wayland compositor " + attempt.socket + " " + *reason;
     return attempt;
   }
   attempt.text = wlroots->describe();
+  wlroots->figures(attempt);
   attempt.backend = std::move(wlroots);
   return attempt;
 }

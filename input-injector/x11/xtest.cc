@@ -228,16 +228,49 @@ class XTest final : public Backend {
   int64_t wheelRemainder_ = 0;
 };
 
+// The display's name without its screen: ":77" for ":77.3"; empty when it
+// names no screen but the first.
+std::string withoutScreen(const std::string& name) {
+  std::size_t colon = name.rfind(':');
+  std::size_t dot = name.rfind('.');
+  if (colon == std::string::npos || dot == std::string::npos || dot < colon || dot + 1 == name.size()) return "";
+  for (std::size_t i = dot + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return "";
+  return name.substr(0, dot);
+}
+
+// Why nothing answered at `name`: Xlib refuses a display whose server runs
+// but has no such screen without a word, so the server is asked again
+// without the screen, and how many it has.
+std::string notAnswering(const std::string& name) {
+  std::string server = withoutScreen(name);
+  if (!server.empty()) {
+    gone = false;
+    if (Display* display = XOpenDisplay(server.c_str())) {
+      int screens = ScreenCount(display);
+      XCloseDisplay(display);
+      gone = false;
+      std::string first = server + ".0", last = server + "." + std::to_string(screens - 1);
+      return "X display " + server + " has no screen " + name.substr(server.size() + 1) + ": set DISPLAY to " +
+             (screens == 1 ? "its one screen, " + first : "one of its screens, " + first + " to " + last);
+    }
+    gone = false;
+  }
+  return "no X server answers at display " + name + ": check that DISPLAY names a running server (such as :0)";
+}
+
 }  // namespace
 
 Attempt connectXTest() {
   Attempt attempt;
+  attempt.name = "x11";
   std::string name = XDisplayName(nullptr);
   attempt.configured = !name.empty();
   if (!attempt.configured) {
     attempt.text = "no X display configured: DISPLAY is not set";
     return attempt;
   }
+  attempt.display = name;
   // Writing to a server that has gone would raise SIGPIPE and end the
   // process; the product writes nothing else, so the signal is not needed.
   signal(SIGPIPE, SIG_IGN);
@@ -250,8 +283,7 @@ Attempt connectXTest() {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
-      attempt.text = "no X server answers at display " + name +
-                     ": check that DISPLAY names a running server (such as :0)";
+      attempt.text = notAnswering(name);
     else
       attempt.text = "X display " + name + " refused the connection (" + reason +
                      "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie";
@@ -266,9 +298,15 @@ Attempt connectXTest() {
     return attempt;
   }
   Screen* screen = DefaultScreenOfDisplay(display);
+  int64_t width = WidthOfScreen(screen), height = HeightOfScreen(screen);
   attempt.text = "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
-                 std::to_string(minor) + ", screen " + std::to_string(WidthOfScreen(screen)) +
-                 "x" + std::to_string(HeightOfScreen(screen));
+                 std::to_string(minor) + ", screen " + std::to_string(width) + "x" + std::to_string(height);
+  attempt.units =
+      "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
+      "clamped to its edge";
+  attempt.layout = check::Box{0, 0, width, height};
+  attempt.outputs = {{"screen " + std::to_string(DefaultScreen(display)), *attempt.layout, 1}};
+  attempt.onlyX = true;
   attempt.backend = std::make_unique<XTest>(display);
   return attempt;
 }

@@ -26,7 +26,7 @@ std::wstring besideUs(const std::string& name) {
 // A child process with pipes on its three standard streams.
 class Child {
  public:
-  explicit Child(const std::string& name) {
+  explicit Child(const std::string& name, const std::string& arguments = "", std::wstring desktop = L"") {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE inRead, outWrite, errWrite;
     if (!CreatePipe(&inRead, &in_, &inherit, 0) || !CreatePipe(&out_, &outWrite, &inherit, 0) ||
@@ -42,8 +42,10 @@ class Child {
     startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
+    if (!desktop.empty()) startup.lpDesktop = desktop.data();
     std::wstring path = besideUs(name);
     std::wstring command = L"\"" + path + L"\"";
+    if (!arguments.empty()) command += L" " + std::wstring(arguments.begin(), arguments.end());
     PROCESS_INFORMATION info{};
     BOOL started = CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                   nullptr, nullptr, &startup, &info);
@@ -149,8 +151,9 @@ void endMark() {
 
 }  // namespace
 
-Outcome run(const std::string& name, const std::string& input) {
-  Child child(name);
+Outcome run(const std::string& name, const std::string& input, const std::string& arguments,
+            const std::wstring& desktop) {
+  Child child(name, arguments, desktop);
   child.write(input);
   return child.finish();
 }

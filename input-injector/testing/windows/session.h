@@ -14,8 +14,10 @@ struct Outcome {
 };
 
 // Runs an executable of the test's own directory with these bytes on its
-// standard input, to its end.
-Outcome run(const std::string& name, const std::string& input);
+// standard input, to its end: with these arguments (one command-line
+// string), and on this desktop of the window station when one is named.
+Outcome run(const std::string& name, const std::string& input, const std::string& arguments = "",
+            const std::wstring& desktop = L"");
 
 // Starts the recorder, puts the cursor at (100, 200), runs the product with
 // the pieces of the stream written one after another, `pauseMs` apart, and

@@ -1,0 +1,62 @@
+// What input-injector-check found, on every platform: where the product's
+// events would go, or why they would go nowhere, in words and as JSON.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// A rectangle in the coordinates of the product's M lines.
+struct Box {
+  int64_t x = 0;
+  int64_t y = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  bool operator==(const Box&) const = default;
+};
+
+// One output, monitor or screen, in the same coordinates; scale is how many
+// of its physical pixels one unit of those coordinates spans.
+struct Output {
+  std::string name;
+  Box box;
+  double scale = 1;
+  bool operator==(const Output&) const = default;
+};
+
+struct Report {
+  // Whether the product would post its events somewhere.
+  bool arrives = false;
+  // Who would post them ("x11", "wlroots", "kwin", "macos", "sendinput");
+  // empty when nobody would.
+  std::string backend;
+  // Where: the X display's name, the Wayland compositor's socket.
+  std::string display;
+  std::string socket;
+  // Where events go (arriving) or why none would (not arriving), in one
+  // line.
+  std::string text;
+  // Arriving, yet some windows will not see the events; empty otherwise.
+  std::string warning;
+  // How M lines' coordinates are to be read, in words; with the box around
+  // every output and the outputs themselves, where known.
+  std::string units;
+  std::optional<Box> layout;
+  std::vector<Output> outputs;
+};
+
+// The one line that the check prints: the text, then the warning.
+std::string words(const Report& report);
+// The one JSON object that --json prints.
+std::string json(const Report& report);
+
+// The check's whole run: reads the arguments (--json, --help, --version),
+// asks `find` for the report unless only help or the version is wanted,
+// prints, and returns the exit status: 0 arriving, 1 not, 2 for an
+// argument it does not know.
+int main(int argc, char** argv, Report (*find)());
+
+}  // namespace check

@@ -1,0 +1,78 @@
+// The check's report as words and as JSON: the escaping that keeps any
+// bytes valid JSON, and the members in every kind of outcome.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "json.h"
+#include "report.h"
+
+namespace {
+
+TEST(Json, StringsAreEscapedAndAlwaysUtf8) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"", "\"\""},
+      {":1", "\":1\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"line\nfeed\ttab\rreturn", "\"line\\nfeed\\ttab\\rreturn\""},
+      {std::string("nul\0and\x1f", 8), "\"nul\\u0000and\\u001f\""},
+      {"\x7f", "\"\x7f\""},
+      {"/run/user/1000/wayland-\xc3\xa9", "\"/run/user/1000/wayland-\xc3\xa9\""},
+      {"\xf0\x9f\x96\xb1", "\"\xf0\x9f\x96\xb1\""},
+      // Not UTF-8: a lone continuation byte, a cut sequence, an overlong
+      // form and a surrogate.
+      {"a\x80z", "\"a\\ufffdz\""},
+      {"\xc3", "\"\\ufffd\""},
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},
+      {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json::quoted(c.text), c.json) << c.text;
+}
+
+TEST(Json, NumbersInTheirShortestFormAndNullWhenNotFinite) {
+  EXPECT_EQ(json::number(1), "1");
+  EXPECT_EQ(json::number(1.5), "1.5");
+  EXPECT_EQ(json::number(-0.25), "-0.25");
+  EXPECT_EQ(json::number(4.0 / 3.0), "1.3333333333333333");
+  EXPECT_EQ(json::number(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(json::number(std::numeric_limits<double>::quiet_NaN()), "null");
+}
+
+TEST(Report, ArrivingWithAWarning) {
+  check::Report report;
+  report.arrives = true;
+  report.backend = "x11";
+  report.display = ":1";
+  report.text = "x11 display :1, XTEST 2.2, screen 1280x1024";
+  report.warning = "only X clients will see the events";
+  report.units = "pixels";
+  report.layout = check::Box{0, 0, 1280, 1024};
+  report.outputs = {{"screen 0", {0, 0, 1280, 1024}, 1}, {"B", {-1, -2, 3, 4}, 1.5}};
+  EXPECT_EQ(check::words(report), "x11 display :1, XTEST 2.2, screen 1280x1024; only X clients will see the events");
+  EXPECT_EQ(check::json(report),
+            "{\"arrives\":true,\"backend\":\"x11\",\"display\":\":1\",\"socket\":null,\"reason\":null,"
+            "\"warning\":\"only X clients will see the events\",\"units\":\"pixels\","
+            "\"layout\":{\"x\":0,\"y\":0,\"width\":1280,\"height\":1024},"
+            "\"outputs\":[{\"name\":\"screen 0\",\"x\":0,\"y\":0,\"width\":1280,\"height\":1024,\"scale\":1},"
+            "{\"name\":\"B\",\"x\":-1,\"y\":-2,\"width\":3,\"height\":4,\"scale\":1.5}],"
+            "\"text\":\"x11 display :1, XTEST 2.2, screen 1280x1024; only X clients will see the events\"}");
+}
+
+TEST(Report, NotArriving) {
+  check::Report report;
+  report.socket = "/tmp/\"x\"/wayland-9";
+  report.text = "no Wayland compositor answers at /tmp/\"x\"/wayland-9";
+  EXPECT_EQ(check::words(report), report.text);
+  EXPECT_EQ(check::json(report),
+            "{\"arrives\":false,\"backend\":null,\"display\":null,\"socket\":\"/tmp/\\\"x\\\"/wayland-9\","
+            "\"reason\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\",\"warning\":null,"
+            "\"units\":null,\"layout\":null,\"outputs\":[],"
+            "\"text\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\"}");
+}
+
+}  // namespace

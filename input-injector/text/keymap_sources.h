@@ -1,0 +1,40 @@
+// Where an xkb keymap comes from on Linux, one file each: the X server's
+// (keymap_x11.cc), the Wayland seat's (keymap_wayland.cc) and xkb rules
+// names (keymap_names.cc).
+#pragma once
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace text {
+
+struct KeymapDeleter {
+  void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+};
+
+struct Keymap {
+  std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+  // The group in effect and the locked modifiers, where the server says.
+  xkb_layout_index_t group = 0;
+  xkb_mod_mask_t locked = 0;
+  std::string source;
+};
+
+// The keymap of the X server in DISPLAY, with its current group and locks;
+// none when no server answers or it has no XKB.
+std::optional<Keymap> x11Keymap(xkb_context* context);
+
+// The keymap of the first seat of the compositor in WAYLAND_DISPLAY; none
+// when no compositor answers. A seat without a keyboard gives the default
+// keymap, as the product then uploads that one.
+std::optional<Keymap> waylandKeymap(xkb_context* context);
+
+// The keymap of xkb rules names: "LAYOUT[,VARIANT]", or the defaults
+// (XKB_DEFAULT_LAYOUT and the rest) for an empty text. None, with the reason
+// in `error`, when xkbcommon cannot compile it.
+std::optional<Keymap> namedKeymap(xkb_context* context, const std::string& layout, std::string& error);
+
+}  // namespace text

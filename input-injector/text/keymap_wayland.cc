@@ -1,0 +1,47 @@
+#include <wayland-client.h>
+
+#include <string>
+
+#include "connection.h"
+#include "keyboard.h"
+#include "keymap_sources.h"
+
+namespace text {
+
+namespace {
+
+void capabilities(void* data, wl_seat*, uint32_t capabilities) { *static_cast<uint32_t*>(data) = capabilities; }
+void name(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener kSeatListener = {capabilities, name};
+
+}  // namespace
+
+std::optional<Keymap> waylandKeymap(xkb_context* context) {
+  std::unique_ptr<wayland::Connection> connection = wayland::Connection::open();
+  if (!connection) return std::nullopt;
+  std::string text;
+  if (const wayland::Global* global = connection->find(wl_seat_interface.name)) {
+    auto* seat = static_cast<wl_seat*>(connection->bind(*global, &wl_seat_interface, 5));
+    uint32_t offered = 0;
+    wl_seat_add_listener(seat, &kSeatListener, &offered);
+    connection->roundtrip();
+    if (offered & WL_SEAT_CAPABILITY_KEYBOARD) text = wlroots::seatKeymap(*connection, seat);
+    wl_seat_destroy(seat);
+  }
+  Keymap keymap;
+  if (!text.empty() && text.back() == '\0')
+    keymap.keymap.reset(
+        xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  if (keymap.keymap) {
+    keymap.source = "the seat's keymap on the compositor at " + connection->socketPath();
+    return keymap;
+  }
+  // No keyboard on the seat yet: the product's keyboard will bring the
+  // default keymap.
+  std::string error;
+  std::optional<Keymap> defaults = namedKeymap(context, "", error);
+  if (defaults) defaults->source += ", the compositor's seat having no keyboard";
+  return defaults;
+}
+
+}  // namespace text

@@ -1,0 +1,45 @@
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <cstdlib>
+
+#include "keymap_sources.h"
+
+namespace text {
+
+namespace {
+
+struct ConnectionCloser {
+  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+struct StateDeleter {
+  void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+
+}  // namespace
+
+std::optional<Keymap> x11Keymap(xkb_context* context) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return std::nullopt;
+  std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(xcb_connect(nullptr, nullptr));
+  if (xcb_connection_has_error(connection.get())) return std::nullopt;
+  if (!xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+    return std::nullopt;
+  int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
+  if (device < 0) return std::nullopt;
+  Keymap keymap;
+  keymap.keymap.reset(xkb_x11_keymap_new_from_device(context, connection.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  if (!keymap.keymap) return std::nullopt;
+  std::unique_ptr<xkb_state, StateDeleter> state(
+      xkb_x11_state_new_from_device(keymap.keymap.get(), connection.get(), device));
+  if (state) {
+    keymap.group = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+    keymap.locked = xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED);
+  }
+  keymap.source = std::string("the keymap of X display ") + display;
+  return keymap;
+}
+
+}  // namespace text

@@ -1,0 +1,38 @@
+// Linux: the xkb keymap of the server the product would post to, learned in
+// the product's start-up order, or the one named.
+#include "choose.h"
+#include "keymap_sources.h"
+#include "layout.h"
+#include "xkb_search.h"
+
+namespace text {
+
+namespace {
+
+struct ContextDeleter {
+  void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+
+}  // namespace
+
+std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error) {
+  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  if (!context) {
+    error = "xkbcommon could not start (no xkb data?)";
+    return nullptr;
+  }
+  std::optional<Keymap> keymap;
+  if (named.empty()) {
+    for (backend::Server server : backend::serverOrder()) {
+      keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get());
+      if (keymap) break;
+    }
+  }
+  // A named layout, or nothing reachable: the product would make its
+  // keymap from xkbcommon's defaults too.
+  if (!keymap) keymap = namedKeymap(context.get(), named, error);
+  if (!keymap) return nullptr;
+  return std::make_unique<XkbLayout>(keymap->keymap.get(), keymap->group, keymap->locked, keymap->source);
+}
+
+}  // namespace text

@@ -1,0 +1,98 @@
+// input-injector-text on a private Xvfb set to us, de and fr in turn: its
+// lines, posted by the product, typed into a real xterm, whose shell writes
+// what it read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layout_texts.h"
+#include "terminal.h"
+#include "x_server.h"
+
+namespace {
+
+using terminal_testing::Terminal;
+using text_testing::Table;
+using text_testing::typeThrough;
+using testing_process::Outcome;
+
+// An X server with this layout and an xterm on it under the pointer, which
+// gives it the keyboard focus.
+class Desk {
+ public:
+  explicit Desk(const std::string& layout) : observer_(server_.name()) {
+    std::string command = "setxkbmap -display " + server_.name() + " " + layout;
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+    terminal_ = std::make_unique<Terminal>(terminal_testing::xterm(server_.name()), std::vector<std::string>{});
+    observer_.warpPointer(100, 100);
+  }
+
+  // The companion with these arguments and input, on this server only.
+  Outcome text(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input, {"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"});
+  }
+  // Posts the lines through the product and returns what the terminal has
+  // read by then, all told, once it has read `expected`.
+  std::string post(const std::string& lines, const std::string& expected) {
+    observer_.run(lines);
+    return terminal_->waitFor(expected);
+  }
+
+ private:
+  xtest_testing::XServer server_;
+  xtest_testing::Observer observer_;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+class TextOnX : public ::testing::TestWithParam<Table> {};
+
+TEST_P(TextOnX, TypesEachTextInTheServersLayout) {
+  Desk desk(GetParam().layout);
+  text_testing::typeTable(desk, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TextOnX,
+    ::testing::ValuesIn(text_testing::kTables),
+    [](const ::testing::TestParamInfo<Table>& info) { return std::string(info.param.layout); });
+
+// A character no layout has: nothing on standard output, so that a host
+// types nothing; --skip types the rest and names what it left out.
+TEST(TextOnXMissing, RefusesTheWholeTextOrSkipsWithSkip) {
+  Desk desk("us");
+  Outcome refused = desk.text({}, "a\xE2\x98\x83");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("U+2603 '\xE2\x98\x83' (line 1, column 2)"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << "one line: " << refused.err;
+
+  Outcome skipped = desk.text({"--skip", "a\xE2\x98\x83" "b"});
+  EXPECT_EQ(skipped.status, 0);
+  EXPECT_NE(skipped.err.find("skipped U+2603"), std::string::npos) << skipped.err;
+  EXPECT_EQ(desk.post(skipped.out, "ab"), "ab");
+}
+
+// Chords by name, and a layout named on the command line, which wins over
+// the server's: de's z is the key where us has y.
+TEST(TextOnXKeys, ChordsAndANamedLayout) {
+  Desk desk("us");
+  EXPECT_EQ(typeThrough(desk, {"--keys", "shift+a", "ctrl+c", "Return"}, "A\x03\r"), "A\x03\r");
+  EXPECT_EQ(typeThrough(desk, {"--layout", "de", "zy"}, "A\x03\ryz"), "A\x03\ryz");
+
+  Outcome unknown = desk.text({"--keys", "ctrl+nokey"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("'nokey'"), std::string::npos) << unknown.err;
+}
+
+// Caps Lock on at the server: the letters still come out as asked.
+TEST(TextOnXKeys, CapsLockOnTypesTheCharactersAsked) {
+  Desk desk("us");
+  desk.post("K 57 1\nK 57 0\n", "");
+  EXPECT_EQ(typeThrough(desk, {"aB1"}, "aB1"), "aB1");
+}
+
+}  // namespace
