@@ -791,8 +791,11 @@ Keeper keeper;
 
 // The compositor's motions, as the observer in its fullscreen window sees
 // them.
+// Unless `everyMotion`, the compositor may merge motions (mutter merges
+// those queued in one frame, as it does a mouse's): then only the last one
+// must arrive.
 Delivery deliverWayland(const std::vector<std::string>& argv, const std::string& input, long expected,
-                        int finalX, int finalY) {
+                        int finalX, int finalY, bool everyMotion = true) {
   keeper.reset();
   std::string last;
   Delivery delivery = runCounting(argv, input, expected, DisplayUse::wayland, waylandListener.out,
@@ -807,72 +810,107 @@ Delivery deliverWayland(const std::vector<std::string>& argv, const std::string&
                                     return any;
                                   });
   std::sscanf(last.c_str(), "motion %d %d", &delivery.lastX, &delivery.lastY);
-  delivery.complete = delivery.status == 0 && delivery.motions == expected && delivery.lastX == finalX &&
-                      delivery.lastY == finalY;
+  delivery.complete = delivery.status == 0 && (delivery.motions == expected || !everyMotion) &&
+                      delivery.lastX == finalX && delivery.lastY == finalY;
   return delivery;
 }
 
-void waylandCase() {
+// What differs between the Wayland cases: the compositor's name, the
+// yardstick and the throughput the product must reach against it, and the
+// numbers of the table's rows.
+struct WaylandFlavour {
+  std::string title;
+  std::string refName;
+  std::vector<std::string> refArgv;
+  double target;
+  int number;
+  int runs;
+  // Whether each move must reach the listener as a motion of its own.
+  bool everyMotion;
+};
+
+void waylandCase(const WaylandFlavour& flavour) {
   waylandListener.open();
   keeper.start();
-  std::string width = std::to_string(kWaylandWidth), height = std::to_string(kWaylandHeight);
-
   // Throughput.
   long moves = settings.quick ? 10000 : 100000;
   std::string path = workFile("wayland-moves.txt");
   writeMoves(path, moves, "M %d %d\n");
   int finalX = moveX(moves - 1), finalY = moveY(moves - 1);
-  std::string label = "6. Wayland (sway), " + formatCount(static_cast<double>(moves)) + " moves";
+  std::string label = std::to_string(flavour.number) + ". " + flavour.title + ", " +
+                      formatCount(static_cast<double>(moves)) + " moves";
   struct Subject {
     const char* name;
     std::vector<std::string> argv;
   };
   const Subject subjects[] = {
       {"input-injector", {settings.injector}},
-      {"reference, flush per event", {settings.waylandRef, width, height}},
+      {flavour.refName.c_str(), flavour.refArgv},
   };
   std::map<std::string, std::vector<double>> rates;
   std::map<std::string, std::string> failures;
-  for (int run = 0; run < settings.runs; ++run) {
+  std::map<std::string, long> fewestMotions;
+  for (int run = 0; run < flavour.runs; ++run) {
     // Interleaved, so that a slow moment of the machine hits both alike.
     for (const Subject& subject : subjects) {
       if (failures.count(subject.name)) continue;
-      Delivery d = deliverWayland(subject.argv, path, moves, finalX, finalY);
+      Delivery d = deliverWayland(subject.argv, path, moves, finalX, finalY, flavour.everyMotion);
       if (!d.complete) {
         failures[subject.name] = failureText(d, moves);
         continue;
       }
       rates[subject.name].push_back(static_cast<double>(moves) / d.seconds);
+      auto [at, fresh] = fewestMotions.try_emplace(subject.name, d.motions);
+      if (!fresh) at->second = std::min(at->second, d.motions);
     }
   }
   std::map<std::string, double> rate = rateRows(label, subjects, rates, failures);
+  if (!flavour.everyMotion)
+    for (const auto& [name, motions] : fewestMotions)
+      row({label, name + ", motions seen (fewest)",
+           std::to_string(motions) + " of " + std::to_string(moves), "", "", ""});
   if (rate.size() == 2) {
-    double r = rate["input-injector"] / rate["reference, flush per event"];
-    row({label, "input-injector vs reference, flush per event", "", format("%.2f×", r), "≥ 1.0×",
-         verdict(r >= 1.0)});
+    double r = rate["input-injector"] / rate[flavour.refName];
+    row({label, "input-injector vs " + flavour.refName, "", format("%.2f×", r),
+         format("≥ %.1f×", flavour.target), verdict(r >= flavour.target)});
   }
 
   // Latency: each line written, then its motion awaited at the listener.
   int count = settings.quick ? 1000 : 10000;
-  std::string latencyLabel = "7. Wayland latency, " + formatCount(count) + " round trips";
+  std::string latencyLabel = std::to_string(flavour.number + 1) + ". " + flavour.title + " latency, " +
+                             formatCount(count) + " round trips";
   keeper.reset();
   std::vector<Driven> driven(2);
   driven[0].name = "input-injector";
   driven[0].argv = {settings.injector};
   driven[1].name = "reference, from a pipe";
-  driven[1].argv = {settings.waylandRef, width, height};
+  driven[1].argv = flavour.refArgv;
   measureLatency(latencyLabel, driven, count, DisplayUse::wayland,
                  [](int x, int y) { return waylandListener.awaitMotion(x, y); });
-
-  // Start-up: one move, with no key, so no keyboard.
-  startUpRows("9. Wayland (sway) start-up, one M 1 1",
-              {
-                  {"input-injector", {settings.injector}, DisplayUse::wayland},
-                  {"reference", {settings.waylandRef, width, height}, DisplayUse::wayland},
-              },
-              2.0);
   close(keeper.input);
   finish(keeper.pid, Clock::now());
+}
+
+// GNOME: the same Wayland measures against mutter, whose yardstick waits
+// for the reply to every call, and the start-up of one move, which makes a
+// remote desktop session.
+void gnomeCase() {
+  waylandCase({"GNOME (mutter)", "reference, reply per call", {settings.waylandRef, "Meta-0"}, 5.0, 8,
+               std::min(settings.runs, 3), false});
+  int runs = settings.quick ? 5 : 50;
+  std::string path = workFile("one-move.txt");
+  FILE* file = std::fopen(path.c_str(), "w");
+  std::fputs("M 1 1\n", file);
+  std::fclose(file);
+  std::string label = "10. GNOME start-up, one M 1 1";
+  std::map<std::string, std::vector<double>> times;
+  for (int run = 0; run < runs; ++run) {
+    times["input-injector"].push_back(runOnFile({settings.injector}, path, DisplayUse::wayland).seconds);
+    times["reference"].push_back(
+        runOnFile({settings.waylandRef, "Meta-0"}, path, DisplayUse::wayland).seconds);
+  }
+  for (const char* name : {"input-injector", "reference"})
+    row({label, name, formatSeconds(median(times[name])) + " whole process", "", "", ""});
 }
 
 }  // namespace
@@ -909,7 +947,7 @@ int main(int argc, char** argv) {
   if (settings.injector.empty() || settings.trace.empty() || settings.ref.empty() ||
       settings.naive.empty())
     die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
-        "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland]... "
+        "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland|gnome]... "
         "[--wayland-dir D --wayland-socket S --wayland-ref P --observer P]");
   signal(SIGPIPE, SIG_IGN);
   listener.open();
@@ -922,7 +960,21 @@ int main(int argc, char** argv) {
   if (wanted("wayland")) {
     if (settings.waylandSocket.empty() || settings.waylandRef.empty() || settings.observer.empty())
       die("the wayland case needs --wayland-dir, --wayland-socket, --wayland-ref and --observer");
-    waylandCase();
+    std::vector<std::string> ref = {settings.waylandRef, std::to_string(kWaylandWidth),
+                                    std::to_string(kWaylandHeight)};
+    waylandCase({"Wayland (sway)", "reference, flush per event", ref, 1.0, 6, settings.runs, true});
+    // Start-up: one move, with no key, so no keyboard.
+    startUpRows("11. Wayland (sway) start-up, one M 1 1",
+                {
+                    {"input-injector", {settings.injector}, DisplayUse::wayland},
+                    {"reference", ref, DisplayUse::wayland},
+                },
+                2.0);
+  }
+  if (!settings.cases.empty() && wanted("gnome")) {
+    if (settings.waylandSocket.empty() || settings.waylandRef.empty() || settings.observer.empty())
+      die("the gnome case needs --wayland-dir, --wayland-socket, --wayland-ref (gnome_ref) and --observer");
+    gnomeCase();
   }
   printTable();
   return anyFailure ? 1 : 0;

@@ -131,7 +131,7 @@ int main(int argc, char **argv) {
     }
   }
   char label[64];
-  snprintf(label, sizeof label, "10. Windows (Wine), %ld moves", moves);
+  snprintf(label, sizeof label, "12. Windows (Wine), %ld moves", moves);
   double event[2] = {0, 0};
   for (int s = 0; s < 2; ++s) {
     if (failure[s]) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fake_input.h"
+#include "mutter.h"
 #include "wlroots.h"
 #include "xtest.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr Connect kOrder[] = {
     connectWlroots,
     connectKWinFakeInput,
+    connectMutter,
     connectXTest,
 };
 

@@ -190,4 +190,15 @@ std::vector<check::Output> OutputLayout::figures() const {
   return figures;
 }
 
+std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
+  std::vector<Monitor> monitors;
+  for (const auto& o : outputs_) {
+    check::Box b = o->box();
+    if (b.width <= 0 || b.height <= 0) continue;
+    monitors.push_back({o->xdgName.empty() ? o->outputName : o->xdgName, Box{b.x, b.y, b.width, b.height},
+                        o->modeWidth, o->modeHeight, o->scale});
+  }
+  return monitors;
+}
+
 }  // namespace wayland

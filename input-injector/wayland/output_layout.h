@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "../check/report.h"
@@ -61,6 +62,18 @@ class OutputLayout {
   std::size_t outputs() const { return outputs_.size(); }
   // Each output with a size, in logical pixels, for the check's report.
   std::vector<check::Output> figures() const;
+  // One output as clients see it, for backends that address outputs one by
+  // one: its connector name, its logical place and size, and its current
+  // mode in device pixels and the scale wl_output tells.
+  struct Monitor {
+    std::string name;
+    Box logical;
+    int64_t modeWidth = 0;
+    int64_t modeHeight = 0;
+    int32_t scale = 1;
+  };
+  // Every output with a size, in the order announced.
+  std::vector<Monitor> monitors() const;
   // Whether the logical figures come from xdg-output; without it they are
   // the outputs' positions and modes divided by their scales.
   bool logical() const { return manager_ != nullptr; }

@@ -26,7 +26,8 @@ using Env = std::vector<std::string>;
 constexpr const char* kNoProtocols =
     " offers none of the protocols input-injector posts through: zwlr_virtual_pointer_manager_v1 and "
     "zwp_virtual_keyboard_manager_v1 (wlroots compositors: sway, Hyprland, river, Wayfire, labwc), "
-    "org_kde_kwin_fake_input (KWin)";
+    "org_kde_kwin_fake_input (KWin), org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus "
+    "reachable)";
 constexpr const char* kOnlyX = "only X clients will see the events, not native Wayland windows: ";
 
 // What the check reports for sway's outputs.

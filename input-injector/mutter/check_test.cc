@@ -1,0 +1,139 @@
+// Where the product goes beside mutter, as input-injector-check and
+// connectMutter() tell it: mutter's remote desktop, or why not, within a
+// bounded time, and then X or nowhere.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "check_run.h"
+#include "compositor.h"
+#include "mutter.h"
+#include "mutter_launch.h"
+#include "process.h"
+#include "x_server.h"
+
+namespace {
+
+using mutter_testing::Mutter;
+using Env = std::vector<std::string>;
+
+Env plus(Env env, const Env& more) {
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
+
+void expectSilentRun(const std::string& stream, const Env& env) {
+  auto outcome = testing_process::run(PRODUCT_PATH, stream, env);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
+// connectMutter() in this process, with these variables set.
+backend::Attempt connectWith(const std::string& display, const std::string& runtime, const std::string& bus) {
+  setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  return backend::connectMutter();
+}
+
+constexpr const char* kStream = "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM nan 4\n";
+
+TEST(MutterChoice, TheCheckNamesMutterAndItsMonitors) {
+  Mutter mutter({{1280, 720}, {800, 600}});
+  check::Report report;
+  report.arrives = true;
+  report.backend = "mutter";
+  report.socket = mutter.compositor().directory() + "/wayland-mutter";
+  report.text = "mutter remote desktop 1 on " + report.socket +
+                ", monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0";
+  report.units =
+      "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
+      "the monitors are clamped to the layout's edge and then to the nearest monitor";
+  report.layout = check::Box{0, 0, 2080, 720};
+  report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 1}, {"Meta-1", {1280, 0, 800, 600}, 1}};
+  check_testing::expectReport(CHECK_PATH, plus(mutter.clientEnvironment(), {"DISPLAY"}), report);
+}
+
+TEST(MutterChoice, NoBusFallsBackToX) {
+  Mutter mutter;
+  std::string dir = mutter.compositor().directory();
+  // No bus at that address.
+  auto noBus = connectWith(mutter.compositor().socket(), dir, "unix:path=" + dir + "/nothing");
+  EXPECT_FALSE(noBus.backend);
+  EXPECT_TRUE(noBus.foreign);
+  EXPECT_EQ(noBus.text, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus reachable)");
+
+  xtest_testing::XServer x;
+  xtest_testing::Observer xObserver(x.name());
+  Env env = plus(mutter.compositor().clientEnvironment(),
+                 {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/nothing", "DISPLAY=" + x.name()});
+  auto outcome = check(env);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(outcome.out.starts_with("x11 display " + x.name() + ", XTEST ")) << outcome.out << outcome.err;
+  expectSilentRun("M 321 234\n", env);
+  int px = -1, py = -1;
+  xObserver.pointer(px, py);
+  EXPECT_EQ(px, 321);
+  EXPECT_EQ(py, 234);
+}
+
+TEST(MutterChoice, ABusWithoutMutter) {
+  // A compositor that is not mutter, beside a bus that has no mutter.
+  wayland_testing::Compositor cage(wayland_testing::cage());
+  Mutter mutter;
+  mutter.killMutter();
+  auto attempt = connectWith(cage.socket(), cage.directory(), mutter.busAddress());
+  EXPECT_FALSE(attempt.backend);
+  EXPECT_TRUE(attempt.configured);
+  EXPECT_TRUE(attempt.foreign);
+  EXPECT_EQ(attempt.text, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)");
+  // Nowhere to go: the events are dropped in silence.
+  expectSilentRun(kStream, plus(cage.clientEnvironment(),
+                                {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"}));
+}
+
+TEST(MutterChoice, ARefusalSaysMuttersOwnWords) {
+  // mutter on the bus, but the compositor is another, whose outputs mutter
+  // does not have.
+  wayland_testing::Compositor cage(wayland_testing::cage());
+  Mutter mutter;
+  Env env = plus(cage.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"});
+  auto outcome = check(env);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  std::string refusal = "wayland compositor " + cage.directory() + "/" + cage.socket() +
+                        ": mutter refused to record monitor HEADLESS-1: ";
+  EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
+  expectSilentRun(kStream, env);
+}
+
+TEST(MutterChoice, ABusThatNeverAnswersIsGivenUpInTime) {
+  // A socket that takes connections and never says a word: the product
+  // would wait in Hello forever without its time-outs.
+  Mutter mutter;
+  std::string path = mutter.compositor().directory() + "/silent";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  auto started = std::chrono::steady_clock::now();
+  auto attempt =
+      connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + path);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(attempt.backend);
+  EXPECT_FALSE(attempt.foreign);
+  EXPECT_NE(attempt.text.find("the session bus did not answer"), std::string::npos) << attempt.text;
+  EXPECT_LT(took, std::chrono::seconds(6));
+  close(listener);
+}
+
+}  // namespace

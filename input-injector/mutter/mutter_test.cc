@@ -1,0 +1,308 @@
+// The Linux product against a real headless mutter on a private bus: what a
+// client of ours, fullscreen on a monitor, receives.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mutter_launch.h"
+#include "observer.h"
+#include "process.h"
+
+namespace {
+
+using mutter_testing::Mutter;
+using wayland_testing::joined;
+using wayland_testing::Observer;
+using wayland_testing::only;
+using wayland_testing::Product;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kFence = "K 122 1\nK 122 0\n";
+
+void expectSilentEnd(Product& product) {
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+std::vector<std::string> productEnvironment(const Mutter& mutter) {
+  return {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"};
+}
+
+class MutterSink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    product.emplace(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter));
+    // mutter makes the session's keyboard at its first key, before any
+    // client has a keyboard to receive it: one key that nobody sees.
+    product->write(kFence);
+    observer.drain(500);
+  }
+  void TearDown() override {
+    if (product) expectSilentEnd(*product);
+  }
+
+  Lines exchange(const std::string& lines) {
+    product->write(lines + kFence);
+    Lines seen = observer.until("key 59 0");
+    EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
+    std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
+    return seen;
+  }
+
+  Mutter mutter;
+  Observer observer{mutter.compositor()};
+  std::optional<Product> product;
+};
+
+TEST_F(MutterSink, PointerPositions) {
+  struct Case {
+    const char* stream;
+    const char* motion;
+  };
+  const Case cases[] = {
+      {"M 640 400", "motion 640 400"}, {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
+      {"M 2.5 -2.5", "motion 2.5 0"},  {"M 1279.5 719.75", "motion 1279.5 719.75"},
+      {"M -50 5000", "motion 0 719"},  {"M 1e300 -1e300", "motion 1279 0"},
+      {"M inf -inf", "motion 1279 0"}, {"M -inf inf", "motion 0 719"},
+      {"M nan 300", "motion 100 300"}, {"M 700 nan", "motion 700 200"},
+      {"M nan nan", "motion 100 200"}, {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
+  };
+  for (const Case& c : cases) {
+    exchange("M 100 200\n");
+    Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
+    ASSERT_FALSE(motions.empty()) << c.stream;
+    EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
+  }
+}
+
+TEST_F(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
+  exchange("M 100 200\n");
+  Lines seen = exchange(
+      "D 0 10 11\nU 0 10 11\n"
+      "D 1 20 21\nU 1 20 21\n"               // middle
+      "D 2 30 31\nU 2 30 31\n"               // right
+      "D 7 40 41\nU 7 40 41\n"               // any other number acts as left
+      "D 0 10 10\nM 50 60\nU 0 50 60\n"      // a drag
+      "D 2 5 5\nU 2 nan 6\n"                 // NaN keeps the pointer's x
+      "M 7 7\nD 0 7.001 7\nU 0 nan nan\n");  // the same 1/256 pixel: no motion
+  const Lines expected = {
+      "motion 10 11", "button 272 1", "button 272 0",  //
+      "motion 20 21", "button 274 1", "button 274 0",  //
+      "motion 30 31", "button 273 1", "button 273 0",  //
+      "motion 40 41", "button 272 1", "button 272 0",  //
+      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0", "motion 5 5",   "button 273 1",
+      "motion 5 6",   "button 273 0", "motion 7 7",   "button 272 1", "button 272 0",
+  };
+  EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
+}
+
+TEST_F(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
+  struct Case {
+    const char* stream;
+    Lines expected;  // key, modifiers and button lines
+  };
+  const Case cases[] = {
+      {"K 0 1\nK 0 0\nK 36 1\nK 36 0", {"key 30 1 a", "key 30 0 a", "key 28 1 Return", "key 28 0 Return"}},
+      // Shift+a is "A".
+      {"K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 0 1\nK 0 0",
+       {"key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A", "key 42 0 Shift_L",
+        "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"}},
+      // Control held across a click.
+      {"K 59 1\nD 0 10 10\nU 0 10 10\nK 59 0",
+       {"key 29 1 Control_L", "modifiers 4 0 0 0", "button 272 1", "button 272 0", "key 29 0 Control_L",
+        "modifiers 0 0 0 0"}},
+      // Caps Lock locks until it is pressed again.
+      {"K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\nK 0 1\nK 0 0",
+       {"key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0", "key 30 1 A",
+        "key 30 0 A", "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
+        "key 30 1 a", "key 30 0 a"}},
+      // No key: 52 has no counterpart, 65535 and 128 are past the table.
+      {"K 52 1\nK 52 0\nK 65535 1\nK 128 1", {}},
+  };
+  for (const Case& c : cases) {
+    Lines seen = only(exchange(std::string(c.stream) + "\n"), {"key ", "modifiers", "button"});
+    EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
+  }
+}
+
+TEST_F(MutterSink, WheelStepsAndPixels) {
+  // Positive deltas scroll up, negative on Wayland's axis; 10 pixels are one
+  // click of 120, a part of one is a part of 120, nothing is carried. mutter
+  // ends each line's scroll with a frame of the source alone.
+  Lines seen = only(exchange("W 10\nW -30\nW 5\nW 0\nW 2147483647\n"), {"axis"});
+  const Lines expected = {
+      "axis_source 0",
+      "axis_value120 0 -120",
+      "axis 0 -10",
+      "axis_source 0",
+      "axis_source 0",
+      "axis_value120 0 360",
+      "axis 0 30",
+      "axis_source 0",
+      "axis_source 0",
+      "axis_value120 0 -60",
+      "axis 0 -5",
+      "axis_source 0",
+      // Bounded to 500000 pixels a line, as on the other backends.
+      "axis_source 0",
+      "axis_value120 0 -6000000",
+      "axis 0 -500000",
+      "axis_source 0",
+  };
+  EXPECT_EQ(seen, expected) << joined(seen);
+}
+
+// A host waits for a line's event before it sends the next line, with the
+// product's input still open.
+TEST_F(MutterSink, EachLineArrivesBeforeTheNextIsRead) {
+  for (int i = 1; i <= 5; ++i) {
+    std::string motion = "motion " + std::to_string(10 * i) + " 7";
+    product->write("M " + std::to_string(10 * i) + " 7\n");
+    EXPECT_FALSE(observer.until(motion, 5000).empty()) << i;
+  }
+  product->write("D 0 50 7\n");
+  EXPECT_FALSE(observer.until("button 272 1", 5000).empty());
+  product->write("U 0 50 7\n");
+  EXPECT_FALSE(observer.until("button 272 0", 5000).empty());
+  product->write("K 0 1\n");
+  EXPECT_FALSE(observer.until("key 30 1", 5000).empty());
+  product->write("K 0 0\n");
+  EXPECT_FALSE(observer.until("key 30 0", 5000).empty());
+}
+
+// What the product sends after mutter or the bus went away goes nowhere,
+// and the product still reads its input to the end in silence.
+std::string aLongStream() {
+  std::string rest;
+  for (int i = 0; i < 2000; ++i) rest += "M 1 2\nD 0 3 4\nU 0 3 4\nK 0 1\nK 0 0\nW 100\nM nan 1\n";
+  return rest + "W 2147483647\n";
+}
+
+TEST_F(MutterSink, MutterKilledMidStream) {
+  exchange("M 10 10\n");
+  mutter.killMutter();
+  product->write(aLongStream());
+}
+
+TEST_F(MutterSink, TheBusKilledMidStream) {
+  exchange("M 10 10\n");
+  mutter.killBus();
+  product->write(aLongStream());
+}
+
+// mutter drops what it has not handled of a session that ends, so the
+// product must not end before its last call was handled. The moves stay
+// on a monitor without a window; the last one enters the observer's
+// window on the other.
+TEST(MutterSinkDelivery, TheEndOfALongStreamArrives) {
+  Mutter mutter({{1280, 720}, {1280, 720}});
+  Observer observer(mutter.compositor(), 1);
+  Product product(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter), 1281, 1);
+  std::string stream;
+  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
+  stream += "M 1500 100";
+  product.write(stream);
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  Lines seen = observer.until("enter ", 30000);
+  ASSERT_FALSE(seen.empty()) << "the last move never arrived";
+  EXPECT_EQ(only(seen, {"motion", "enter"}), (Lines{"enter 220 100"})) << joined(seen);
+}
+
+struct Seen {
+  Lines first, second;
+};
+
+// Writes the stream and the fence; what each window saw of the pointer.
+Seen onBoth(Product& product, Observer& first, Observer& second, const std::string& stream,
+            const std::string& fenceOn) {
+  product.write(stream + "\n" + kFence);
+  Observer& fenced = fenceOn == "first" ? first : second;
+  Observer& other = fenceOn == "first" ? second : first;
+  Lines a = fenced.until("key 59 0");
+  EXPECT_FALSE(a.empty()) << stream;
+  Lines b = other.drain(300);
+  Seen seen;
+  (fenceOn == "first" ? seen.first : seen.second) = only(a, {"enter", "leave", "motion", "button"});
+  (fenceOn == "first" ? seen.second : seen.first) = only(b, {"enter", "leave", "motion", "button"});
+  return seen;
+}
+
+TEST(MutterSinkLayout, TwoMonitorsAndTheEmptyCornerOfTheBox) {
+  // The larger first: 1280x720 at 0,0 and 800x600 at 1280,0. The box is
+  // 2080x720; below the second is a corner no monitor covers.
+  Mutter mutter({{1280, 720}, {800, 600}});
+  Observer first(mutter.compositor(), 0);
+  Observer second(mutter.compositor(), 1);
+  ASSERT_EQ(second.width(), 800);
+  Product product(PRODUCT_PATH, mutter.compositor(), first, productEnvironment(mutter));
+  // The keyboard goes to the window that was clicked last.
+  product.write("D 0 5 5\nU 0 5 5\n" + std::string(kFence));
+  first.drain(500);
+  struct Case {
+    const char* stream;
+    Lines first, second;
+  };
+  const Case cases[] = {
+      {"M 1500 300", {"leave"}, {"enter 220 300", "motion 220 300"}},
+      {"M 2079.5 599.5", {}, {"motion 799.5 599.5"}},
+      // The empty corner: to the nearest monitor, the second's last row.
+      {"M 1500 700", {}, {"motion 220 599"}},
+      // Off the box: its corner, then the second's.
+      {"M 5000 5000", {}, {"motion 799 599"}},
+      {"M -5 -5", {"enter 0 0", "motion 0 0"}, {"leave"}},
+      // From the first, the corner still goes to the second.
+      {"M 2000 719", {"leave"}, {"enter 720 599", "motion 720 599"}},
+      {"M 1279.25 700", {"enter 1279.25 700", "motion 1279.25 700"}, {"leave"}},
+      // A drag across both: the first window keeps the pointer until the
+      // release.
+      {"D 0 1200 100\nM 1400 100\nU 0 1400 100",
+       {"motion 1200 100", "button 272 1", "motion 1400 100", "button 272 0", "leave"},
+       {"enter 120 100"}},
+  };
+  for (const Case& c : cases) {
+    Seen seen = onBoth(product, first, second, c.stream, "first");
+    EXPECT_EQ(seen.first, c.first) << c.stream << "\n" << joined(seen.first);
+    EXPECT_EQ(seen.second, c.second) << c.stream << "\n" << joined(seen.second);
+  }
+  expectSilentEnd(product);
+}
+
+TEST(MutterSinkLayout, AScale2MonitorBesideAScale1One) {
+  // 2560x1440 at scale 2, so 1280x720 in its windows' pixels, and 1280x720
+  // at scale 1. mutter lays them out in device pixels: the second starts
+  // at 2560.
+  Mutter mutter({{2560, 1440}, {1280, 720}});
+  ASSERT_TRUE(mutter.setScales({2, 1}));
+  Observer first(mutter.compositor(), 0);
+  Observer second(mutter.compositor(), 1);
+  ASSERT_EQ(first.width(), 1280);
+  Product product(PRODUCT_PATH, mutter.compositor(), first, productEnvironment(mutter));
+  product.write("D 0 5 5\nU 0 5 5\n" + std::string(kFence));
+  first.drain(500);
+  struct Case {
+    const char* stream;
+    Lines first, second;
+  };
+  const Case cases[] = {
+      {"M 640.5 360.25", {"motion 640.5 360.25"}, {}},
+      {"M 1279.5 719.5", {"motion 1279.5 719.5"}, {}},
+      {"M 2560.25 10", {"leave"}, {"enter 0.25 10", "motion 0.25 10"}},
+      // Between the two: the nearer, the first.
+      {"M 1500 10", {"enter 1279 10", "motion 1279 10"}, {"leave"}},
+  };
+  for (const Case& c : cases) {
+    Seen seen = onBoth(product, first, second, c.stream, "first");
+    EXPECT_EQ(seen.first, c.first) << c.stream << "\n" << joined(seen.first);
+    EXPECT_EQ(seen.second, c.second) << c.stream << "\n" << joined(seen.second);
+  }
+  expectSilentEnd(product);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include "session.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace mutter {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kBus = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
+constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
+constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
+
+// All of start-up together: mutter answers in milliseconds, but a loaded
+// machine or a bus that never answers must not hold the program for long.
+constexpr auto kStartUp = std::chrono::seconds(3);
+// A call awaited but not answered in this long: mutter is taken for gone
+// and the rest is dropped.
+constexpr auto kPatience = std::chrono::seconds(10);
+// Every this many calls one waits for its reply, so that at most this many
+// wait unanswered. Without replies mutter falls behind and drops the
+// pointer's focus and events; with more in flight at once it merges more
+// of the motions queued in one frame.
+constexpr std::uint64_t kRoundTripEvery = 32;
+// NotifyPointerAxis's flag: the travel comes from a wheel.
+constexpr uint32_t kAxisSourceWheel = 2;
+
+uint64_t microseconds(Clock::duration d) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  return us > 0 ? static_cast<uint64_t>(us) : 0;
+}
+
+// Handles what has arrived, then waits, until `done` or the deadline;
+// false at the deadline or when the connection failed.
+bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& done) {
+  while (!done()) {
+    int r = sd_bus_process(bus, nullptr);
+    if (r < 0) return false;
+    if (r > 0) continue;
+    auto now = Clock::now();
+    if (now >= deadline) return false;
+    r = sd_bus_wait(bus, microseconds(deadline - now));
+    if (r < 0 && r != -EINTR) return false;
+  }
+  return true;
+}
+
+// A reply, or the error in words.
+struct Reply {
+  sd_bus_message* message = nullptr;
+  std::string error;
+  std::string errorName;
+  Reply() = default;
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  ~Reply() { sd_bus_message_unref(message); }
+  explicit operator bool() const { return message && error.empty(); }
+};
+
+int onReply(sd_bus_message* message, void* data, sd_bus_error*) {
+  auto* reply = static_cast<Reply*>(data);
+  reply->message = sd_bus_message_ref(message);
+  if (const sd_bus_error* e = sd_bus_message_get_error(message)) {
+    reply->errorName = e->name ? e->name : "";
+    reply->error = e->message ? e->message : reply->errorName;
+  }
+  return 0;
+}
+
+// Sends the call (and takes it over) and waits for its reply until the
+// deadline.
+void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Reply& reply) {
+  sd_bus_slot* slot = nullptr;
+  int r = sd_bus_call_async(bus, &slot, message, onReply, &reply,
+                            std::max<uint64_t>(1, microseconds(deadline - Clock::now())));
+  sd_bus_message_unref(message);
+  if (r < 0) {
+    reply.error = std::strerror(-r);
+    return;
+  }
+  bool answered = pump(bus, deadline, [&] { return reply.message != nullptr; });
+  sd_bus_slot_unref(slot);
+  if (!answered && reply.error.empty())
+    reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
+}
+
+sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path,
+                       const char* interface, const char* member) {
+  sd_bus_message* m = nullptr;
+  sd_bus_message_new_method_call(bus, &m, destination.c_str(), path.c_str(), interface, member);
+  return m;
+}
+
+sd_bus_message* getProperty(sd_bus* bus, const std::string& destination, const std::string& path,
+                            const char* interface, const char* name) {
+  sd_bus_message* m = method(bus, destination, path, kProperties, "Get");
+  if (m) sd_bus_message_append(m, "ss", interface, name);
+  return m;
+}
+
+// The first value of the reply, of this basic type.
+template <typename T>
+bool read(const Reply& reply, char type, T& value) {
+  return sd_bus_message_read_basic(reply.message, type, &value) > 0;
+}
+
+// A property's value, inside its variant.
+template <typename T>
+bool readVariant(const Reply& reply, char type, T& value) {
+  const char contents[2] = {type, 0};
+  return sd_bus_message_enter_container(reply.message, 'v', contents) > 0 && read(reply, type, value);
+}
+
+// Whether a reply says that mutter or our session is gone, rather than that
+// mutter could not take one call (a stream that ended).
+bool gone(const Reply& reply) {
+  if (!reply.message) return true;
+  static constexpr const char* kGone[] = {SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
+                                          SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_DISCONNECTED,
+                                          SD_BUS_ERROR_UNKNOWN_OBJECT};
+  for (const char* name : kGone)
+    if (reply.errorName == name) return true;
+  return false;
+}
+
+}  // namespace
+
+Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(owner)) {}
+
+Session::~Session() { sd_bus_close_unref(bus_); }
+
+Session::Opened Session::open(const std::vector<std::string>& connectors) {
+  Opened opened;
+  sd_bus* bus = nullptr;
+  int r = sd_bus_open_user(&bus);
+  if (r < 0) {
+    opened.why = std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)";
+    return opened;
+  }
+  auto deadline = Clock::now() + kStartUp;
+
+  std::string owner;
+  {
+    Reply reply;
+    sd_bus_message* m = method(bus, kBus, kBusPath, kBus, "GetNameOwner");
+    sd_bus_message_append(m, "s", kRemoteDesktop);
+    call(bus, m, deadline, reply);
+    const char* name = nullptr;
+    if (!reply || !read(reply, 's', name)) {
+      bool noOwner = reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
+      opened.why = noOwner ? std::string(kRemoteDesktop) + " on the session bus (GNOME)"
+                           : "the session bus did not answer: " + reply.error;
+      // A bus that does not answer is no sign of a compositor of another
+      // kind: it is the reason.
+      opened.absent = noOwner;
+      sd_bus_close_unref(bus);
+      return opened;
+    }
+    owner = name;
+  }
+  opened.absent = false;
+  std::unique_ptr<Session> session(new Session(bus, owner));
+  auto refused = [&](const std::string& step, const Reply& reply) {
+    opened.why =
+        "mutter refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
+    return std::move(opened);
+  };
+
+  {
+    Reply reply;
+    call(bus, getProperty(bus, owner, kRemoteDesktopPath, kRemoteDesktop, "Version"), deadline, reply);
+    int32_t version = 0;
+    if (!reply || !readVariant(reply, 'i', version)) return refused("its version", reply);
+    session->version_ = version;
+  }
+  {
+    Reply reply;
+    call(bus, method(bus, owner, kRemoteDesktopPath, kRemoteDesktop, "CreateSession"), deadline, reply);
+    const char* path = nullptr;
+    if (!reply || !read(reply, 'o', path)) return refused("a remote desktop session", reply);
+    session->session_ = path;
+  }
+
+  // The streams that are there, while the subscription that tells them
+  // lives: no longer than this function.
+  std::set<std::string> added;
+  std::unique_ptr<sd_bus_slot, decltype(&sd_bus_slot_unref)> match(nullptr, sd_bus_slot_unref);
+  if (!connectors.empty()) {
+    std::string id;
+    {
+      Reply reply;
+      call(bus, getProperty(bus, owner, session->session_, kRemoteDesktopSession, "SessionId"), deadline,
+           reply);
+      const char* text = nullptr;
+      if (!reply || !readVariant(reply, 's', text)) return refused("the session's id", reply);
+      id = text;
+    }
+    std::string screenCast;
+    {
+      Reply reply;
+      sd_bus_message* m = method(bus, owner, kScreenCastPath, kScreenCast, "CreateSession");
+      sd_bus_message_append(m, "a{sv}", 1, "remote-desktop-session-id", "s", id.c_str());
+      call(bus, m, deadline, reply);
+      const char* path = nullptr;
+      if (!reply || !read(reply, 'o', path)) return refused("a screen cast session", reply);
+      screenCast = path;
+    }
+    // Subscribed before the start, so that no stream's signal is missed:
+    // the bus handles our messages in order.
+    auto onAdded = [](sd_bus_message* m, void* data, sd_bus_error*) {
+      static_cast<std::set<std::string>*>(data)->insert(sd_bus_message_get_path(m));
+      return 0;
+    };
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_match_signal_async(bus, &slot, owner.c_str(), nullptr, kScreenCastStream,
+                                  "PipeWireStreamAdded", onAdded, nullptr, &added) < 0) {
+      Reply none;
+      return refused("a subscription to its streams", none);
+    }
+    match.reset(slot);
+    for (const std::string& connector : connectors) {
+      Reply reply;
+      sd_bus_message* m = method(bus, owner, screenCast, kScreenCastSession, "RecordMonitor");
+      sd_bus_message_append(m, "sa{sv}", connector.c_str(), 0);
+      call(bus, m, deadline, reply);
+      const char* path = nullptr;
+      if (!reply || !read(reply, 'o', path)) return refused("to record monitor " + connector, reply);
+      session->streams_.push_back(path);
+    }
+  }
+  {
+    Reply reply;
+    call(bus, method(bus, owner, session->session_, kRemoteDesktopSession, "Start"), deadline, reply);
+    if (!reply) return refused("to start the session", reply);
+  }
+  bool streaming = pump(bus, deadline, [&] {
+    for (const std::string& stream : session->streams_)
+      if (!added.count(stream)) return false;
+    return true;
+  });
+  if (!streaming) {
+    opened.why = "mutter started no screen cast stream in time (is pipewire running?)";
+    return opened;
+  }
+  opened.session = std::move(session);
+  return opened;
+}
+
+void Session::send(sd_bus_message* m) {
+  if (!m) return;
+  if (++calls_ % kRoundTripEvery == 0) {
+    Reply reply;
+    call(bus_, m, Clock::now() + kPatience, reply);
+    if (gone(reply)) failed_ = true;
+    return;
+  }
+  sd_bus_message_set_expect_reply(m, 0);
+  int r = sd_bus_send(bus_, m, nullptr);
+  sd_bus_message_unref(m);
+  if (r < 0) failed_ = true;
+}
+
+void Session::motion(std::size_t monitor, double x, double y) {
+  if (monitor >= streams_.size()) return;
+  sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyPointerMotionAbsolute");
+  if (m) sd_bus_message_append(m, "sdd", streams_[monitor].c_str(), x, y);
+  send(m);
+}
+
+void Session::button(uint16_t evdev, bool pressed) {
+  sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyPointerButton");
+  if (m) sd_bus_message_append(m, "ib", static_cast<int32_t>(evdev), static_cast<int>(pressed));
+  send(m);
+}
+
+void Session::key(uint16_t evdev, bool pressed) {
+  sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyKeyboardKeycode");
+  if (m) sd_bus_message_append(m, "ub", static_cast<uint32_t>(evdev), static_cast<int>(pressed));
+  send(m);
+}
+
+void Session::axis(double dy) {
+  sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyPointerAxis");
+  if (m) sd_bus_message_append(m, "ddu", 0.0, dy, kAxisSourceWheel);
+  send(m);
+}
+
+void Session::flush() {
+  if (failed_) return;
+  if (sd_bus_flush(bus_) < 0) failed_ = true;
+  // What has arrived (the bus's own signals), without waiting for more.
+  while (!failed_) {
+    int r = sd_bus_process(bus_, nullptr);
+    if (r < 0) failed_ = true;
+    if (r <= 0) break;
+  }
+  if (sd_bus_is_open(bus_) <= 0) failed_ = true;
+}
+
+void Session::finish() {
+  if (failed_) return;
+  // A call that mutter answers only after every call before it: then what
+  // was sent has been handled, and the session can end.
+  auto deadline = Clock::now() + kPatience;
+  Reply reply;
+  call(bus_, getProperty(bus_, owner_, session_, kRemoteDesktopSession, "SessionId"), deadline, reply);
+  if (!reply.message) return;
+  Reply stopped;
+  call(bus_, method(bus_, owner_, session_, kRemoteDesktopSession, "Stop"), deadline, stopped);
+}
+
+}  // namespace mutter

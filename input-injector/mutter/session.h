@@ -1,0 +1,73 @@
+// One remote desktop session of mutter on the session bus (sd-bus), with a
+// screen cast stream per monitor so that absolute motion has a place: made
+// with a time-out on every call, then fed with the Notify calls, paced so
+// that mutter keeps up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sd_bus;
+struct sd_bus_message;
+
+namespace mutter {
+
+class Session {
+ public:
+  // What opening found.
+  struct Opened {
+    // Null when no session could be made.
+    std::unique_ptr<Session> session;
+    // Not made: why, in words; without mutter, only what is missing
+    // ("org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)").
+    std::string why;
+    // Whether the reason is only that mutter is not there, rather than that
+    // it refused or the bus did not answer.
+    bool absent = true;
+  };
+
+  // Connects to the session bus the library picks (DBUS_SESSION_BUS_ADDRESS,
+  // or XDG_RUNTIME_DIR/bus), creates a session and records each of these
+  // monitors, starts it and waits until every stream is there. Everything
+  // together waits at most a few seconds.
+  static Opened open(const std::vector<std::string>& connectors);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int version() const { return version_; }
+
+  // The Notify calls. Each is written to the socket by the next flush().
+  void motion(std::size_t monitor, double x, double y);
+  void button(uint16_t evdev, bool pressed);
+  void key(uint16_t evdev, bool pressed);
+  // Wheel travel in pixels, positive down as on Wayland.
+  void axis(double dy);
+
+  // Writes what is queued and handles the replies already there.
+  void flush();
+  // The input is over: waits until mutter has handled every call, then
+  // stops the session.
+  void finish();
+  // mutter or the bus went away: nothing is sent after it.
+  bool failed() const { return failed_; }
+
+ private:
+  Session(sd_bus* bus, std::string owner);
+  // Sends the call and takes it over.
+  void send(sd_bus_message* message);
+
+  sd_bus* bus_;
+  // mutter's unique name: a mutter started later has none of our objects.
+  std::string owner_;
+  std::string session_;
+  std::vector<std::string> streams_;
+  int version_ = 0;
+  // Calls sent: every kRoundTripEvery-th waits for its reply.
+  std::uint64_t calls_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace mutter

@@ -1,0 +1,53 @@
+// A private headless mutter for tests: its own session bus (a dbus-daemon
+// that allows everything and starts nothing), its own pipewire for the
+// screen casts, virtual monitors side by side; all in one runtime directory,
+// stopped by process id.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "compositor.h"
+
+namespace mutter_testing {
+
+// A virtual monitor's mode, in pixels. mutter puts them side by side in
+// the order given, from the origin.
+struct Monitor {
+  int width = 1280;
+  int height = 720;
+};
+
+class Mutter {
+ public:
+  // Starts it and waits until its socket is there and its remote desktop
+  // has an owner on the bus; throws if not.
+  explicit Mutter(const std::vector<Monitor>& monitors = {Monitor{}});
+  Mutter(const Mutter&) = delete;
+  Mutter& operator=(const Mutter&) = delete;
+
+  const wayland_testing::Compositor& compositor() const { return compositor_; }
+  // The bus's address, for DBUS_SESSION_BUS_ADDRESS.
+  std::string busAddress() const;
+  // WAYLAND_DISPLAY, XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS.
+  std::vector<std::string> clientEnvironment() const;
+
+  // Sets each monitor's scale, in the order of the monitors, placing them
+  // side by side again: true when mutter took it.
+  bool setScales(const std::vector<double>& scales);
+
+  // Ends mutter at once, as a crash would, and waits until the bus has let
+  // its names go; the bus lives on.
+  void killMutter();
+  // Ends the bus at once; mutter lives on.
+  void killBus();
+
+ private:
+  pid_t pidIn(const std::string& file) const;
+
+  wayland_testing::Compositor compositor_;
+};
+
+}  // namespace mutter_testing
