@@ -656,36 +656,43 @@ void growth() {
   }
 }
 
-void startUp() {
+// The whole process on a file of one "M 1 1" line, each subject in turn, so
+// that the machine's moods fall on all alike; the first two are compared.
+struct StartUpSubject {
+  const char* name;
+  std::vector<std::string> argv;
+  DisplayUse display;
+};
+
+void startUpRows(const std::string& label, const std::vector<StartUpSubject>& subjects, double target) {
   int runs = settings.quick ? 20 : 200;
   std::string path = workFile("one-move.txt");
   FILE* file = std::fopen(path.c_str(), "w");
   std::fputs("M 1 1\n", file);
   std::fclose(file);
-  std::string label = "5. Start-up, one M 1 1";
-  struct Subject {
-    const char* name;
-    std::vector<std::string> argv;
-    DisplayUse display;
-  };
-  // Without a display, the program shows what loading and starting it costs
-  // apart from the X connection.
-  std::vector<Subject> subjects = {
-      {"input-injector", {settings.injector}, DisplayUse::inherit},
-      {"reference, one event", {settings.ref, "each"}, DisplayUse::inherit},
-      {"input-injector, no display", {settings.injector}, DisplayUse::none},
-  };
   std::map<std::string, std::vector<double>> times;
   for (int run = 0; run < runs; ++run)
-    for (const Subject& subject : subjects)
+    for (const StartUpSubject& subject : subjects)
       times[subject.name].push_back(runOnFile(subject.argv, path, subject.display).seconds);
-  for (const Subject& subject : subjects)
+  for (const StartUpSubject& subject : subjects)
     row({label, subject.name, formatSeconds(median(times[subject.name])) + " whole process", "", "",
          ""});
-  double r = median(times["input-injector"]) / median(times["reference, one event"]);
-  row({label, "input-injector vs reference (time)", "", format("%.2f×", r), "", ""});
+  double r = median(times[subjects[0].name]) / median(times[subjects[1].name]);
+  row({label, std::string(subjects[0].name) + " vs " + subjects[1].name + " (time)", "", format("%.2f×", r),
+       format("≤ %.1f×", target), verdict(r <= target)});
 }
 
+void startUp() {
+  // Without a display, the program shows what loading and starting it costs
+  // apart from the X connection.
+  startUpRows("5. Start-up, one M 1 1",
+              {
+                  {"input-injector", {settings.injector}, DisplayUse::inherit},
+                  {"reference", {settings.ref, "each"}, DisplayUse::inherit},
+                  {"input-injector, no display", {settings.injector}, DisplayUse::none},
+              },
+              1.2);
+}
 
 // ---- the Wayland case --------------------------------------------------------
 
@@ -953,9 +960,16 @@ int main(int argc, char** argv) {
   if (wanted("wayland")) {
     if (settings.waylandSocket.empty() || settings.waylandRef.empty() || settings.observer.empty())
       die("the wayland case needs --wayland-dir, --wayland-socket, --wayland-ref and --observer");
-    waylandCase({"Wayland (sway)", "reference, flush per event",
-                 {settings.waylandRef, std::to_string(kWaylandWidth), std::to_string(kWaylandHeight)}, 1.0, 6,
-                 settings.runs, true});
+    std::vector<std::string> ref = {settings.waylandRef, std::to_string(kWaylandWidth),
+                                    std::to_string(kWaylandHeight)};
+    waylandCase({"Wayland (sway)", "reference, flush per event", ref, 1.0, 6, settings.runs, true});
+    // Start-up: one move, with no key, so no keyboard.
+    startUpRows("11. Wayland (sway) start-up, one M 1 1",
+                {
+                    {"input-injector", {settings.injector}, DisplayUse::wayland},
+                    {"reference", ref, DisplayUse::wayland},
+                },
+                2.0);
   }
   if (!settings.cases.empty() && wanted("gnome")) {
     if (settings.waylandSocket.empty() || settings.waylandRef.empty() || settings.observer.empty())

@@ -110,4 +110,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the runtime libraries the executables link and the packages that hold them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The GNOME backend opens libsystemd when it first speaks D-Bus rather than
+# linking it, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsystemd0")
 include(CPack)

@@ -1,6 +1,7 @@
 # Cross-builds the Windows product with mingw-w64 (Debian: g++-mingw-w64-x86-64-posix).
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DINJECTOR_MINGW_DEPS=<where tools/install-windows put utf8proc and GoogleTest>
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# finds utf8proc and GoogleTest where tools/install-windows puts them; give
+# -DINJECTOR_MINGW_DEPS=<prefix> (or the environment variable) for elsewhere.
 # The posix-thread compiler: the win32-thread one lacks std::thread and much
 # else of the C++20 library. Executables are linked statically, so they
 # import only system DLLs and run under Wine with nothing to find.
@@ -14,7 +15,16 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 # Libraries and headers only from the toolchain and from the cross-built
 # dependencies, never the host's (its utf8proc.h and GoogleTest are Linux's).
-set(INJECTOR_MINGW_DEPS "$ENV{INJECTOR_MINGW_DEPS}" CACHE PATH
+# The same default as tools/install-windows:
+# ${XDG_CACHE_HOME:-$HOME/.cache}/input-injector/mingw-w64.
+if(DEFINED ENV{INJECTOR_MINGW_DEPS})
+  set(injector_mingw_deps "$ENV{INJECTOR_MINGW_DEPS}")
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(injector_mingw_deps "$ENV{XDG_CACHE_HOME}/input-injector/mingw-w64")
+else()
+  set(injector_mingw_deps "$ENV{HOME}/.cache/input-injector/mingw-w64")
+endif()
+set(INJECTOR_MINGW_DEPS "${injector_mingw_deps}" CACHE PATH
     "Prefix of utf8proc and GoogleTest built for mingw-w64 (tools/install-windows)")
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE} ${INJECTOR_MINGW_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

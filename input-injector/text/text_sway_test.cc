@@ -46,6 +46,14 @@ class SwayDesk {
       if (Clock::now() > deadline) throw std::runtime_error("the seat never reported the product's keymap");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // foot learns of the new keyboard a moment after the seat has it, and
+    // keys before that reach it not: spaces until it has read one.
+    while (terminal_->received().empty()) {
+      if (Clock::now() > deadline) throw std::runtime_error("foot never read a key");
+      product_->write("K 49 1\nK 49 0\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    probe_ = terminal_->received();
   }
 
   // The companion with these arguments and input, on this compositor only,
@@ -56,16 +64,20 @@ class SwayDesk {
     return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input, env);
   }
   // Hands the lines to the running product, as a host would, and returns
-  // what the terminal has read, all told, once it has read `expected`.
+  // what the terminal has read, all told but the probe's spaces, once it has
+  // read `expected`.
   std::string post(const std::string& lines, const std::string& expected) {
     product_->write(lines);
-    return terminal_->waitFor(expected);
+    std::string read = terminal_->waitFor(probe_ + expected);
+    return read.starts_with(probe_) ? read.substr(probe_.size()) : read;
   }
 
  private:
   wayland_testing::Compositor sway_{wayland_testing::sway()};
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<testing_process::Child> product_;
+  // What the terminal read of the keys that showed it has the keyboard.
+  std::string probe_;
 };
 
 class TextOnSway : public ::testing::TestWithParam<Table> {};

@@ -106,6 +106,8 @@ TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
   // A keyboard with a German layout on the seat: a product whose default
   // keymap xkbcommon compiles for that layout.
   wayland_testing::Product german(PRODUCT_PATH, sway, observer, {"DISPLAY", "XKB_DEFAULT_LAYOUT=de"});
+  // Its keyboard appears at its first key.
+  wayland_testing::probeKeyboard(german, observer);
   // A second product takes the seat's keymap: the key right of T is Z there.
   wayland_testing::Product product(PRODUCT_PATH, sway, observer, {"DISPLAY"});
   product.write("K 16 1\nK 16 0\n");

@@ -61,8 +61,13 @@ void Pointer::move(CGPoint at) {
 void Pointer::button(CGMouseButton button, CGPoint at, bool pressed) {
   auto motion = motionTo(at);
   if (motion && motion != lastMotion_) send(*motion);
-  zwlr_virtual_pointer_v1_button(device_, wayland::milliseconds(), keys::evdevButton(button),
-                                 pressed ? kPressed : kReleased);
+  uint32_t code = keys::evdevButton(button);
+  if (!pressed && !held_.contains(code)) return;
+  if (pressed)
+    held_.insert(code);
+  else
+    held_.erase(code);
+  zwlr_virtual_pointer_v1_button(device_, wayland::milliseconds(), code, pressed ? kPressed : kReleased);
   zwlr_virtual_pointer_v1_frame(device_);
   connection_.queued(request(3) + request(0));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 
 #include "cg.h"
 #include "connection.h"
@@ -25,7 +26,8 @@ class Pointer {
 
   void move(CGPoint at);
   // A press or release at `at`, moving there first unless the pointer is
-  // there already.
+  // there already. A release of a button this device does not hold posts
+  // only the move: the compositor would hand it on to the window.
   void button(CGMouseButton button, CGPoint at, bool pressed);
   // A wheel delta in pixels, positive to scroll up as on macOS.
   void scroll(int32_t delta);
@@ -46,6 +48,8 @@ class Pointer {
   // Where the pointer was last sent, as far as the program knows it.
   std::optional<wayland::Point> known_;
   std::optional<Motion> lastMotion_;
+  // The evdev codes of the buttons this device holds.
+  std::set<uint32_t> held_;
   linux_input::WheelSteps wheel_;
 };
 

@@ -1,7 +1,9 @@
 // The wlroots backend: every event goes to a virtual pointer or a virtual
 // keyboard of the compositor's first seat. The compositor keeps held
 // buttons and modifiers itself, so only the event's kind, position, button,
-// keycode or wheel delta is used, as on X.
+// keycode or wheel delta is used, as on X. The virtual keyboard and its
+// keymap are made at the first key, so that a stream without keys pays
+// nothing for them.
 //
 // Nothing here prints or ends the process: the Wayland library's logging is
 // silenced, and once the connection fails (a protocol error, or the
@@ -84,14 +86,10 @@ class Wlroots final : public Backend {
     // The seat's capabilities and name, and the outputs' logical figures.
     if (!connection_->roundtrip()) return refused();
 
-    std::string keymap;
-    if (seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) keymap = wlroots::seatKeymap(*connection_, seat_);
-    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap);
-    if (!keyboard_) return "no keymap could be made (xkbcommon found neither the seat's nor a default one)";
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
     // A compositor that refuses virtual devices says so with a protocol
-    // error (the keyboard manager's "unauthorized").
+    // error.
     if (!connection_->roundtrip()) return refused();
     return std::nullopt;
   }
@@ -102,7 +100,7 @@ class Wlroots final : public Backend {
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
-                       (keyboard_->seatsOwn() ? "the seat's keymap" : "the default keymap") + ", ";
+                       (seatHasKeyboard() ? "the seat's keymap" : "the default keymap") + ", ";
     if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
     return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
@@ -125,7 +123,27 @@ class Wlroots final : public Backend {
   void move(CGPoint to) override { pointer_->move(to); }
   void button(CGMouseButton button, CGPoint at, bool press) override { pointer_->button(button, at, press); }
   void key(CGKeyCode keycode, bool press) override {
-    if (uint16_t evdev = keys::evdevCode(keycode)) keyboard_->key(evdev, press);
+    uint16_t evdev = keys::evdevCode(keycode);
+    if (!evdev) return;
+    // A keyboard not yet made holds no key: a release (release-all.txt's)
+    // has nothing to release, and makes none.
+    if (!keyboardTried_ && !press) return;
+    if (!keyboardTried_) makeKeyboard();
+    if (keyboard_) keyboard_->key(evdev, press);
+  }
+
+  bool seatHasKeyboard() const { return seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD; }
+
+  // The seat's keymap when it has a keyboard (one round trip), else the
+  // default one. Tried once: without a keymap every key is dropped. One
+  // more round trip, so that the compositor has set the device up (and told
+  // its clients of a seat that only now has a keyboard) before the key.
+  void makeKeyboard() {
+    keyboardTried_ = true;
+    std::string keymap;
+    if (seatHasKeyboard()) keymap = wlroots::seatKeymap(*connection_, seat_);
+    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap);
+    if (keyboard_) connection_->roundtrip();
   }
   void scroll(int32_t delta) override { pointer_->scroll(delta); }
 
@@ -152,6 +170,7 @@ class Wlroots final : public Backend {
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
   std::unique_ptr<wlroots::Keyboard> keyboard_;
+  bool keyboardTried_ = false;
   std::unique_ptr<wlroots::Pointer> pointer_;
 };
 

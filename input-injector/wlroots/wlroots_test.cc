@@ -32,7 +32,10 @@ void expectSilentEnd(Product& product) {
 
 class WlrootsSink : public ::testing::Test {
  protected:
-  void SetUp() override { product.emplace(PRODUCT_PATH, sway, observer, std::vector<std::string>{"DISPLAY"}); }
+  void SetUp() override {
+    product.emplace(PRODUCT_PATH, sway, observer, std::vector<std::string>{"DISPLAY"});
+    keyboardStart = wayland_testing::probeKeyboard(*product, observer);
+  }
   void TearDown() override {
     if (product) expectSilentEnd(*product);
   }
@@ -50,6 +53,8 @@ class WlrootsSink : public ::testing::Test {
   Compositor sway{wayland_testing::sway()};
   Observer observer{sway};
   std::optional<Product> product;
+  // What the observer saw while the product's keyboard appeared.
+  Lines keyboardStart;
 };
 
 TEST_F(WlrootsSink, PointerPositions) {
@@ -136,22 +141,42 @@ TEST_F(WlrootsSink, APressWhereThePointerIsPostsNoMotion) {
                                   "M 10 10\nD 0 10 10\nU 0 10 10\n"  // no motion before either
                                   "D 0 20.5 20\nU 0 20.5 20\n"       // one, then none
                                   "D 2 nan 20\nU 2 20.5 nan\n"       // NaN: where the pointer is
-                                  "M 30 30\nU 1 30.001 30\n");     // the same 1/256 pixel
+                                  "M 30 30\nD 1 30.001 30\nU 1 30 30\n");  // the same 1/256 pixel
   const Lines expected = {
-      "keymap",                                                      // before any key
       "motion_absolute", "frame", "button", "frame", "button", "frame",
       "motion_absolute", "frame", "button", "frame", "button", "frame",
       "button", "frame", "button", "frame",
-      "motion_absolute", "frame", "button", "frame",
-      "destroy", "destroy",  // the devices, as the process ends
+      "motion_absolute", "frame", "button", "frame", "button", "frame",
+      "destroy",  // the pointer, as the process ends; no keys, no keyboard
   };
   EXPECT_EQ(requests, expected) << joined(requests);
 }
 
+TEST_F(WlrootsSink, DevicesPostOnlyWhatTheStreamNeeds) {
+  struct Case {
+    const char* stream;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"M 1 1\nW 10\n", {"motion_absolute", "frame", "axis_source", "axis_discrete", "frame", "destroy"}},
+      {"M 1 1\nK 0 1\nK 0 0\nK 1 1\n",
+       {"motion_absolute", "frame", "keymap", "key", "key", "key", "destroy", "destroy"}},
+      // A keycode with no key makes no keyboard, nor does a release.
+      {"K 52 1\nK 52 0\n", {"destroy"}},
+      {"K 0 0\nK 56 0\n", {"destroy"}},
+      // Only held buttons are released (release-all.txt's lines): the
+      // compositor would hand the others on to the window.
+      {"U 0 nan nan\nU 1 nan nan\nU 2 nan nan\n", {"destroy"}},
+      {"D 0 5 5\nU 0 5 5\nU 0 5 5\nU 2 6 6\n",
+       {"motion_absolute", "frame", "button", "frame", "button", "frame", "motion_absolute", "frame", "destroy"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deviceRequests(sway, c.stream), c.expected) << c.stream;
+}
+
 TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
-  // The keymap came before any key, and it compiles.
-  Lines keymaps = only(product->startUp(), {"keymap"});
-  ASSERT_FALSE(keymaps.empty()) << joined(product->startUp());
+  // The first key brought the keymap, and it compiles.
+  Lines keymaps = only(keyboardStart, {"keymap"});
+  ASSERT_FALSE(keymaps.empty()) << joined(keyboardStart);
   EXPECT_TRUE(keymaps.back().starts_with("keymap 1 ") && keymaps.back().ends_with(" ok")) << keymaps.back();
 
   struct Case {
@@ -177,6 +202,8 @@ TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
         "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"}},
       // No key: 52 has no counterpart, 65535 and 128 are past the table.
       {"K 52 1\nK 52 0\nK 65535 1\nK 128 1", {}},
+      // Releases of keys this process did not press reach no window.
+      {"K 1 0\nK 56 0", {}},
   };
   for (const Case& c : cases) {
     Lines seen = only(exchange(std::string(c.stream) + "\n"), {"key ", "modifiers"});
@@ -260,6 +287,8 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
   Observer second(sway, 1);
   ASSERT_EQ(second.width(), 800);
   Product product(PRODUCT_PATH, sway, first, {"DISPLAY"});
+  wayland_testing::probeKeyboard(product, first);
+  second.drain(200);
   struct Case {
     const char* stream;
     Lines first, second;  // what each window sees of the pointer

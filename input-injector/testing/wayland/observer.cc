@@ -70,6 +70,19 @@ Product::Product(const std::string& path, const Compositor& compositor, Observer
                            "\ncompositor log: " + compositor.log());
 }
 
+std::vector<std::string> probeKeyboard(Product& product, Observer& observer) {
+  std::vector<std::string> seen;
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < deadline) {
+    product.write("K 122 1\nK 122 0\n");
+    while (auto line = observer.next(100)) {
+      seen.push_back(*line);
+      if (line->starts_with("key 59 0")) return seen;
+    }
+  }
+  throw std::runtime_error("no probe key reached the observer: " + joined(seen));
+}
+
 std::vector<std::string> only(const std::vector<std::string>& lines,
                               const std::vector<std::string>& prefixes) {
   std::vector<std::string> kept;

@@ -60,6 +60,12 @@ class Product {
   std::vector<std::string> startUp_;
 };
 
+// Sends presses and releases of F1 (evdev 59) until the observer sees one:
+// a seat without a keyboard gets one at the product's first key, and a
+// window receives keys only once it has learnt of it. Returns what the
+// observer printed meanwhile.
+std::vector<std::string> probeKeyboard(Product& product, Observer& observer);
+
 // The lines that start with one of the prefixes, in their order.
 std::vector<std::string> only(const std::vector<std::string>& lines,
                               const std::vector<std::string>& prefixes);
