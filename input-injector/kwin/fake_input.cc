@@ -121,14 +121,8 @@ class FakeInput final : public Backend {
 Attempt connectKWinFakeInput() {
   Attempt attempt;
   attempt.name = "kwin";
-  std::unique_ptr<wayland::Connection> connection = wayland::Connection::open();
-  if (!connection) {
-    wayland::unreached(attempt);
-    return attempt;
-  }
-  // A compositor that answered is one the environment offered.
-  attempt.configured = true;
-  attempt.socket = connection->socketPath();
+  std::unique_ptr<wayland::Connection> connection = wayland::reach(attempt);
+  if (!connection) return attempt;
   std::string where = "wayland compositor " + attempt.socket;
   const wayland::Global* global = connection->find(kInterface);
   if (!global && !isKWin(*connection)) {

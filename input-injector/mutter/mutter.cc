@@ -89,14 +89,8 @@ Attempt connectMutter() {
   attempt.name = "mutter";
   std::vector<mutter::Monitor> monitors;
   {
-    auto connection = wayland::Connection::open();
-    if (!connection) {
-      wayland::unreached(attempt);
-      return attempt;
-    }
-    // A compositor that answered is one the environment offered.
-    attempt.configured = true;
-    attempt.socket = connection->socketPath();
+    auto connection = wayland::reach(attempt);
+    if (!connection) return attempt;
     // The outputs as clients see them, read once: positions stay in the
     // layout of the start-up.
     wayland::OutputLayout layout(*connection);

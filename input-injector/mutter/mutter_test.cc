@@ -8,6 +8,7 @@
 
 #include "mutter_launch.h"
 #include "observer.h"
+#include "product_expect.h"
 #include "process.h"
 
 namespace {
@@ -19,15 +20,8 @@ using wayland_testing::only;
 using wayland_testing::Product;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kFence = "K 122 1\nK 122 0\n";
-
-void expectSilentEnd(Product& product) {
-  auto outcome = product.finish();
-  EXPECT_EQ(outcome.signal, 0);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
-}
+using wayland_testing::expectSilentEnd;
+using wayland_testing::kFence;
 
 std::vector<std::string> productEnvironment(const Mutter& mutter) {
   return {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"};

@@ -48,4 +48,16 @@ void unreached(backend::Attempt& attempt) {
                  " in XDG_RUNTIME_DIR): check that WAYLAND_DISPLAY names a running compositor's socket";
 }
 
+std::unique_ptr<Connection> reach(backend::Attempt& attempt) {
+  auto connection = Connection::open();
+  if (!connection) {
+    unreached(attempt);
+    return nullptr;
+  }
+  // A compositor that answered is one the environment offered.
+  attempt.configured = true;
+  attempt.socket = connection->socketPath();
+  return connection;
+}
+
 }  // namespace wayland

@@ -179,14 +179,8 @@ class Wlroots final : public Backend {
 Attempt connectWlroots() {
   Attempt attempt;
   attempt.name = "wlroots";
-  auto connection = wayland::Connection::open();
-  if (!connection) {
-    wayland::unreached(attempt);
-    return attempt;
-  }
-  // A compositor that answered is one the environment offered.
-  attempt.configured = true;
-  attempt.socket = connection->socketPath();
+  auto connection = wayland::reach(attempt);
+  if (!connection) return attempt;
   auto wlroots = std::make_unique<Wlroots>(std::move(connection));
   if (!wlroots->wlroots()) {
     attempt.foreign = true;

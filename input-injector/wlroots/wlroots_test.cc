@@ -8,6 +8,7 @@
 
 #include "compositor.h"
 #include "observer.h"
+#include "product_expect.h"
 
 namespace {
 
@@ -18,17 +19,8 @@ using wayland_testing::only;
 using wayland_testing::Product;
 using Lines = std::vector<std::string>;
 
-// F1 pressed and released marks the end of a case: the compositor handles
-// one client's requests in order, so what came before it has arrived.
-constexpr const char* kFence = "K 122 1\nK 122 0\n";
-
-void expectSilentEnd(Product& product) {
-  auto outcome = product.finish();
-  EXPECT_EQ(outcome.signal, 0);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
-}
+using wayland_testing::expectSilentEnd;
+using wayland_testing::kFence;
 
 class WlrootsSink : public ::testing::Test {
  protected:
