@@ -1,5 +1,6 @@
-// Wheel deltas in pixels as wheel clicks of 10 pixels, as X scrolls, for
-// the backends that send clicks beside the pixels.
+// Wheel deltas in pixels as wheel clicks of 10 pixels, for the backends
+// that send clicks: X's wheel buttons, and the clicks beside the pixels on
+// wlroots and uinput.
 #pragma once
 
 #include <algorithm>
@@ -9,10 +10,13 @@ namespace linux_input {
 
 class WheelSteps {
  public:
-  // Pixels of travel per click, as one X wheel click.
+  // Pixels of travel per click: one line at macOS's default.
   static constexpr int64_t kPixelsPerStep = 10;
   // At most this many clicks per wheel line, and the pixels to match; the
-  // rest of a larger delta is dropped, not carried, as on X.
+  // rest of a larger delta is dropped, not carried. A 32-bit delta could ask
+  // for 214 million clicks, which would hold up the stream for minutes on
+  // X; this many (500,000 pixels) is far more than one real scroll and takes
+  // an X server about a tenth of a second.
   static constexpr int64_t kMaxSteps = 50000;
   static constexpr int64_t kMaxPixels = kMaxSteps * kPixelsPerStep;
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "evdev.h"
+#include "wheel_steps.h"
 #include "xtest.h"
 
 namespace backend {
@@ -30,15 +31,6 @@ bool gone = false;
 
 // X servers with the evdev keymap number their keys evdev code + 8.
 constexpr int kEvdevToX = 8;
-
-// Pixels of wheel travel per X wheel click: one line at macOS's default.
-constexpr int64_t kPixelsPerClick = 10;
-
-// The most clicks one wheel command posts; the rest of a larger delta is
-// dropped. A 32-bit delta could ask for 214 million clicks, which would hold
-// up the stream for minutes; this many (500,000 pixels) is far more than one
-// real scroll and takes the server about a tenth of a second.
-constexpr int64_t kMaxClicksPerCommand = 50000;
 
 // The X buttons of the wheel.
 constexpr unsigned kWheelUp = 4;
@@ -206,14 +198,9 @@ class XTest final : public Backend {
   }
 
   void scroll(int32_t delta) override {
-    // A turn the other way starts afresh: carried travel would swallow it.
-    if ((delta < 0 && wheelRemainder_ > 0) || (delta > 0 && wheelRemainder_ < 0)) wheelRemainder_ = 0;
-    int64_t travel = wheelRemainder_ + delta;
-    int64_t clicks = travel / kPixelsPerClick;
-    wheelRemainder_ = travel % kPixelsPerClick;
+    int64_t clicks = wheel_.turn(delta).steps;
     unsigned button = clicks > 0 ? kWheelUp : kWheelDown;
     int64_t count = clicks < 0 ? -clicks : clicks;
-    if (count > kMaxClicksPerCommand) count = kMaxClicksPerCommand;
     for (int64_t i = 0; i < count && !gone; ++i) {
       XTestFakeButtonEvent(display_, button, True, CurrentTime);
       XTestFakeButtonEvent(display_, button, False, CurrentTime);
@@ -223,9 +210,7 @@ class XTest final : public Backend {
   Display* display_;
   int minKeycode_ = 0;
   int maxKeycode_ = -1;
-  // Pixels of wheel travel not yet turned into clicks: always under one
-  // click, and dropped when the wheel turns the other way.
-  int64_t wheelRemainder_ = 0;
+  linux_input::WheelSteps wheel_;
 };
 
 // The display's name without its screen: ":77" for ":77.3"; empty when it
