@@ -22,17 +22,12 @@ namespace {
 using mutter_testing::Mutter;
 using Env = std::vector<std::string>;
 
-Env plus(Env env, const Env& more) {
-  env.insert(env.end(), more.begin(), more.end());
-  return env;
-}
+using testing_process::plus;
 
 testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
 
 void expectSilentRun(const std::string& stream, const Env& env) {
-  auto outcome = testing_process::run(PRODUCT_PATH, stream, env);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out + outcome.err, "");
+  check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
 }
 
 // connectMutter() in this process, with these variables set.

@@ -33,4 +33,11 @@ void expectReport(const std::string& checkPath, const std::vector<std::string>& 
   EXPECT_EQ(inJson.err, "") << what;
 }
 
+void expectSilentRun(const std::string& productPath, const std::string& stream,
+                     const std::vector<std::string>& env) {
+  auto outcome = testing_process::run(productPath, stream, env);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
 }  // namespace check_testing

@@ -20,6 +20,11 @@ namespace check_testing {
 // expect it never run where /dev/uinput is writable (process.h).
 std::string uinputLack();
 
+// The product run on this stream with these environment entries, beside a
+// check's report: it ends with status 0 and writes nothing.
+void expectSilentRun(const std::string& productPath, const std::string& stream,
+                     const std::vector<std::string>& env);
+
 void expectReport(const std::string& checkPath, const std::vector<std::string>& env,
                   const check::Report& expected, const std::string& what = "");
 

@@ -175,6 +175,11 @@ Outcome Child::finish() {
   return outcome;
 }
 
+std::vector<std::string> plus(std::vector<std::string> env, const std::vector<std::string>& more) {
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
 Outcome run(const std::string& path, const std::string& input, const std::vector<std::string>& env,
             const std::vector<std::string>& args) {
   Child child(path, env, args);

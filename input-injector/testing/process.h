@@ -64,6 +64,9 @@ class Child {
   std::string outBuffer_;
 };
 
+// The environment entries of env, then those of more.
+std::vector<std::string> plus(std::vector<std::string> env, const std::vector<std::string>& more);
+
 // Runs path with these bytes on standard input, to the end.
 Outcome run(const std::string& path, const std::string& input,
             const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});

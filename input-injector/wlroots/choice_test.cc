@@ -55,17 +55,12 @@ check::Report failing(const std::string& socket, const std::string& text) {
   return report;
 }
 
-Env plus(Env env, const Env& more) {
-  env.insert(env.end(), more.begin(), more.end());
-  return env;
-}
+using testing_process::plus;
 
 testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
 
 void expectSilentRun(const std::string& stream, const Env& env) {
-  auto outcome = testing_process::run(PRODUCT_PATH, stream, env);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out + outcome.err, "");
+  check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
 }
 
 TEST(BackendChoice, AWlrootsCompositorComesFirst) {
