@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "check_run.h"
 #include "compositor.h"
 #include "observer.h"
 #include "process.h"
@@ -84,10 +85,19 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
   EXPECT_EQ(observer.width(), 1280);
   EXPECT_EQ(observer.height(), 720);
 
-  auto check = testing_process::run(CHECK_PATH, "", cage.clientEnvironment());
-  EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_TRUE(check.out.starts_with("uinput /dev/uinput")) << check.out;
-  EXPECT_NE(check.out.find("layout 1280x720 at 0,0 from wayland compositor"), std::string::npos) << check.out;
+  check::Report report;
+  report.arrives = true;
+  report.backend = "uinput";
+  report.socket = cage.directory() + "/" + cage.socket();
+  report.text =
+      "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
+      "wheel, the keycode table's keys), layout 1280x720 at 0,0 from wayland compositor " + report.socket;
+  report.units =
+      "logical pixels of the compositor's layout, the box around every output; positions outside it are "
+      "clamped to its edge";
+  report.layout = check::Box{0, 0, 1280, 720};
+  report.outputs = {{"HEADLESS-1", {0, 0, 1280, 720}, 1}};
+  check_testing::expectReport(CHECK_PATH, cage.clientEnvironment(), report);
 
   Product product(PRODUCT_PATH, cage, observer, {"DISPLAY"});
   struct Step {

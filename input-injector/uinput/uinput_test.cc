@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "check_run.h"
 #include "evdev_reader.h"
 #include "process.h"
 
@@ -112,11 +113,15 @@ TEST_F(UinputTest, TheDeviceIsOneAbsolutePointerWithTheTablesKeys) {
 }
 
 TEST_F(UinputTest, CheckNamesTheDeviceAndTheLayout) {
-  auto outcome = testing_process::run(CHECK_PATH, "", kNoDisplay);
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out,
-            "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
-            "wheel, the keycode table's keys), layout 1920x1080 at 0,0 from the default\n");
+  check::Report report;
+  report.arrives = true;
+  report.backend = "uinput";
+  report.text =
+      "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
+      "wheel, the keycode table's keys), layout 1920x1080 at 0,0 from the default";
+  report.units = "pixels of the display, from its top-left corner; positions outside are clamped to its edge";
+  report.layout = check::Box{0, 0, 1920, 1080};
+  check_testing::expectReport(CHECK_PATH, kNoDisplay, report);
 }
 
 struct Case {
