@@ -228,7 +228,7 @@ TEST_F(UinputTest, TheTailReachesABusyReader) {
 // Runs `program` as nobody, through a script of its own.
 std::string asNobody(const std::string& program) {
   std::string script = "/tmp/as-nobody-" + std::to_string(getpid()) + "-" + std::to_string(std::hash<std::string>{}(program));
-  std::ofstream(script) << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " << program << "\n";
+  std::ofstream(script) << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " << program << " \"$@\"\n";
   chmod(script.c_str(), 0755);
   return script;
 }
@@ -243,18 +243,17 @@ TEST_F(UinputTest, WithoutPermissionOrDeviceItPostsNowhere) {
   const Way ways[] = {
       {"no permission", asNobody(PRODUCT_PATH), asNobody(CHECK_PATH),
        "uinput: this user may not open /dev/uinput: grant one group write access with a udev rule "
-       "(KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that group\n",
+       "(KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that group",
        "true", "true"},
       {"no /dev/uinput", PRODUCT_PATH, CHECK_PATH,
-       "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY\n", "modprobe -r uinput",
+       "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY", "modprobe -r uinput",
        "modprobe uinput"},
   };
   for (const Way& way : ways) {
     ASSERT_EQ(std::system(way.before), 0) << way.name;
-    auto check = testing_process::run(way.check, "", kNoDisplay);
-    EXPECT_EQ(check.status, 1) << way.name;
-    EXPECT_EQ(check.out, "") << way.name;
-    EXPECT_EQ(check.err, way.reason) << way.name;
+    check::Report refused;
+    refused.text = way.reason;
+    check_testing::expectReport(way.check, kNoDisplay, refused, way.name);
     // Had it made a device, the device would be there while it waits for
     // more input.
     EvdevReader reader;
