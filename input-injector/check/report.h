@@ -30,7 +30,8 @@ struct Output {
 struct Report {
   // Whether the product would post its events somewhere.
   bool arrives = false;
-  // Who would post them ("x11", "wlroots", "kwin", "macos", "sendinput");
+  // Who would post them ("x11", "wlroots", "kwin", "mutter", "uinput",
+  // "macos", "sendinput");
   // empty when nobody would.
   std::string backend;
   // Where: the X display's name, the Wayland compositor's socket.
