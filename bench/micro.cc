@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "command_stream.h"
+#include "core/command_stream.h"
 
 namespace {
 

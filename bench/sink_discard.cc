@@ -1,6 +1,6 @@
 // A sink for the micro-benchmarks: takes every event and keeps nothing, so
 // that dispatch is measured without any backend behind it.
-#include "sink.h"
+#include "standin/sink.h"
 
 namespace sink {
 

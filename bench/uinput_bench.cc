@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "evdev_reader.h"
+#include "testing/vm/evdev_reader.h"
 
 namespace {
 

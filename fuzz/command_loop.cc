@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "clock_fake.h"
-#include "command_stream.h"
-#include "key.h"
-#include "pointer.h"
-#include "process.h"
-#include "recorder.h"
+#include "testing/clock_fake.h"
+#include "core/command_stream.h"
+#include "core/key.h"
+#include "core/pointer.h"
+#include "testing/process.h"
+#include "testing/recorder.h"
 #include "reference.h"
-#include "trace.h"
+#include "trace/trace.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace reference {
 

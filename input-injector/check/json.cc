@@ -1,4 +1,4 @@
-#include "json.h"
+#include "check/json.h"
 
 #include <charconv>
 #include <cmath>

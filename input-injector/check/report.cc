@@ -1,10 +1,10 @@
-#include "report.h"
+#include "check/report.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "json.h"
-#include "platform.h"
+#include "check/json.h"
+#include "core/platform.h"
 
 namespace check {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "json.h"
-#include "report.h"
+#include "check/json.h"
+#include "check/report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "evdev.h"
+#include "keycodes/evdev.h"
 
 #include <array>
 

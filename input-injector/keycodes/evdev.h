@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cg.h"
+#include "standin/cg.h"
 
 namespace keys {
 

@@ -6,7 +6,7 @@
 //
 // Nothing here prints: the connection's log handler is silent, and once it
 // fails every later event is dropped.
-#include "fake_input.h"
+#include "kwin/fake_input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "connection.h"
-#include "evdev.h"
+#include "wayland/connection.h"
+#include "keycodes/evdev.h"
 #include "fake-input-client.h"
-#include "lookup.h"
-#include "output_layout.h"
+#include "wayland/lookup.h"
+#include "wayland/output_layout.h"
 
 namespace backend {
 

@@ -1,7 +1,7 @@
 // Posting through KWin's fake input protocol (KDE Plasma on Wayland).
 #pragma once
 
-#include "backend.h"
+#include "linux/backend.h"
 
 namespace backend {
 

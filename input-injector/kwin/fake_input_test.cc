@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "check_run.h"
-#include "compositor.h"
-#include "kwin_launch.h"
-#include "observer.h"
-#include "process.h"
-#include "x_check.h"
-#include "x_server.h"
+#include "testing/check_run.h"
+#include "testing/wayland/compositor.h"
+#include "testing/kwin/kwin_launch.h"
+#include "testing/wayland/observer.h"
+#include "testing/process.h"
+#include "testing/x11/x_check.h"
+#include "testing/x11/x_server.h"
 
 namespace {
 

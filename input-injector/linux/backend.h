@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../check/report.h"
-#include "cg.h"
+#include "check/report.h"
+#include "standin/cg.h"
 
 namespace backend {
 

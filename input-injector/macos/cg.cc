@@ -1,4 +1,4 @@
-#include "event_services.h"
+#include "core/event_services.h"
 
 // CGEventPost hands each event to the window server at once; nothing waits.
 void deliverPosted() {}

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "cg.h"
-#include "json.h"
-#include "report.h"
+#include "macos/cg.h"
+#include "check/json.h"
+#include "check/report.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // it runs on every Mac.
 #include <gtest/gtest.h>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "check_run.h"
-#include "compositor.h"
-#include "mutter.h"
-#include "mutter_launch.h"
-#include "process.h"
-#include "x_server.h"
+#include "testing/check_run.h"
+#include "testing/wayland/compositor.h"
+#include "mutter/mutter.h"
+#include "testing/mutter/mutter_launch.h"
+#include "testing/process.h"
+#include "testing/x11/x_server.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "mutter/layout.h"
 
 #include <algorithm>
 #include <limits>

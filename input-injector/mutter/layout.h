@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cg.h"
-#include "output_layout.h"
+#include "standin/cg.h"
+#include "wayland/output_layout.h"
 
 namespace mutter {
 

@@ -4,19 +4,19 @@
 //
 // Nothing here prints or ends the process: once mutter or the bus has gone,
 // every later event is dropped.
-#include "mutter.h"
+#include "mutter/mutter.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "connection.h"
-#include "evdev.h"
-#include "layout.h"
-#include "lookup.h"
-#include "output_layout.h"
-#include "session.h"
+#include "wayland/connection.h"
+#include "keycodes/evdev.h"
+#include "mutter/layout.h"
+#include "wayland/lookup.h"
+#include "wayland/output_layout.h"
+#include "mutter/session.h"
 
 namespace backend {
 

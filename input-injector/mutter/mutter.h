@@ -2,7 +2,7 @@
 // (GNOME on Wayland).
 #pragma once
 
-#include "backend.h"
+#include "linux/backend.h"
 
 namespace backend {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "mutter_launch.h"
-#include "observer.h"
-#include "product_expect.h"
-#include "process.h"
+#include "testing/mutter/mutter_launch.h"
+#include "testing/wayland/observer.h"
+#include "testing/wayland/product_expect.h"
+#include "testing/process.h"
 
 namespace {
 

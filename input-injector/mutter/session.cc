@@ -1,4 +1,4 @@
-#include "session.h"
+#include "mutter/session.h"
 
 #include <systemd/sd-bus.h>
 

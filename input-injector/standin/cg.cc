@@ -1,9 +1,9 @@
-#include "cg.h"
+#include "standin/cg.h"
 
 #include <type_traits>
 
-#include "event_services.h"
-#include "sink.h"
+#include "core/event_services.h"
+#include "standin/sink.h"
 
 // The shape of the platform's types, which the program's code must compile
 // against: enumerations of fixed width that no plain integer converts to.

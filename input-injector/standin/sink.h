@@ -3,7 +3,7 @@
 // or the X11 poster (the Linux input-injector).
 #pragma once
 
-#include "cg.h"
+#include "standin/cg.h"
 
 namespace sink {
 

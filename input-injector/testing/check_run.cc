@@ -1,4 +1,4 @@
-#include "check_run.h"
+#include "testing/check_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace check_testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "report.h"
+#include "check/report.h"
 
 namespace check_testing {
 

@@ -1,5 +1,5 @@
-#include "clock.h"
-#include "clock_fake.h"
+#include "core/clock.h"
+#include "testing/clock_fake.h"
 
 namespace injector {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "cg.h"
+#include "standin/cg.h"
 
 namespace sink {
 

@@ -1,5 +1,5 @@
-#include "recorder.h"
-#include "sink.h"
+#include "testing/recorder.h"
+#include "standin/sink.h"
 
 namespace sink {
 

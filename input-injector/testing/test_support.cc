@@ -1,7 +1,7 @@
-#include "test_support.h"
+#include "testing/test_support.h"
 
-#include "command_stream.h"
-#include "trace.h"
+#include "core/command_stream.h"
+#include "trace/trace.h"
 
 namespace injector {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clock_fake.h"
-#include "recorder.h"
+#include "testing/clock_fake.h"
+#include "testing/recorder.h"
 
 namespace injector {
 

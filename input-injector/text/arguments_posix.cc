@@ -1,4 +1,4 @@
-#include "arguments.h"
+#include "text/arguments.h"
 
 namespace text {
 

@@ -2,7 +2,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "arguments.h"
+#include "text/arguments.h"
 
 namespace text {
 

@@ -1,11 +1,11 @@
-#include "chords.h"
+#include "text/chords.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "key_lines.h"
-#include "key_names.h"
+#include "text/key_lines.h"
+#include "keycodes/key_names.h"
 
 namespace text {
 

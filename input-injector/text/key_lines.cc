@@ -1,4 +1,4 @@
-#include "key_lines.h"
+#include "text/key_lines.h"
 
 namespace text {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "layout.h"
+#include "text/layout.h"
 
 namespace text {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "keymap_sources.h"
+#include "text/keymap_sources.h"
 
 namespace text {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "connection.h"
-#include "keyboard.h"
-#include "keymap_sources.h"
+#include "wayland/connection.h"
+#include "wlroots/keyboard.h"
+#include "text/keymap_sources.h"
 
 namespace text {
 

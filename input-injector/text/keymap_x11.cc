@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "keymap_sources.h"
+#include "text/keymap_sources.h"
 
 namespace text {
 

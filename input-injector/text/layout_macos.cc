@@ -4,9 +4,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "key_names.h"
-#include "layout.h"
-#include "macos_keyboard.h"
+#include "keycodes/key_names.h"
+#include "text/layout.h"
+#include "text/macos_keyboard.h"
 
 namespace text {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace text_testing {
 

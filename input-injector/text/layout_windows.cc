@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "key_names.h"
-#include "keys.h"
-#include "layout.h"
+#include "keycodes/key_names.h"
+#include "windows/keys.h"
+#include "text/layout.h"
 
 namespace text {
 

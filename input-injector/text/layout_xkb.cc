@@ -1,9 +1,9 @@
 // Linux: the xkb keymap of the server the product would post to, learned in
 // the product's start-up order, or the one named.
-#include "choose.h"
-#include "keymap_sources.h"
-#include "layout.h"
-#include "xkb_search.h"
+#include "chooser/choose.h"
+#include "text/keymap_sources.h"
+#include "text/layout.h"
+#include "text/xkb_search.h"
 
 namespace text {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-#include "chords.h"
-#include "layout.h"
-#include "options.h"
-#include "platform.h"
-#include "typing.h"
+#include "text/arguments.h"
+#include "text/chords.h"
+#include "text/layout.h"
+#include "text/options.h"
+#include "core/platform.h"
+#include "text/typing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "text/options.h"
 
 namespace text {
 

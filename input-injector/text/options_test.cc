@@ -1,6 +1,6 @@
 // The command line: options anywhere before "--", values, and what is
 // refused.
-#include "options.h"
+#include "text/options.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "compositor.h"
-#include "layout_texts.h"
-#include "terminal.h"
+#include "testing/wayland/compositor.h"
+#include "text/layout_texts.h"
+#include "testing/terminal/terminal.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "layout_texts.h"
-#include "terminal.h"
-#include "x_server.h"
+#include "text/layout_texts.h"
+#include "testing/terminal/terminal.h"
+#include "testing/x11/x_server.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "typing.h"
+#include "text/typing.h"
 
 #include <utf8proc.h>
 
 #include <cstdio>
 
-#include "key_lines.h"
+#include "text/key_lines.h"
 
 namespace text {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "layout.h"
+#include "text/layout.h"
 
 namespace text {
 

@@ -1,12 +1,12 @@
 // Text to K lines on a small layout of the test's own: Return and Tab, the
 // CR LF pair, where a missing character stands, text that is not UTF-8.
-#include "typing.h"
+#include "text/typing.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "chords.h"
+#include "text/chords.h"
 
 namespace text {
 namespace {

@@ -1,4 +1,4 @@
-#include "xkb_search.h"
+#include "text/xkb_search.h"
 
 #include <utf8proc.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "key_names.h"
+#include "keycodes/key_names.h"
 
 namespace text {
 

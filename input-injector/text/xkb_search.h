@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "layout.h"
+#include "text/layout.h"
 
 namespace text {
 

@@ -1,12 +1,12 @@
 // The character-to-key search on keymaps that xkbcommon compiles here from
 // rules names: which key and level each layout gives a character.
-#include "xkb_search.h"
+#include "text/xkb_search.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "keymap_sources.h"
+#include "text/keymap_sources.h"
 
 namespace text {
 namespace {

@@ -14,11 +14,11 @@
 #include <fstream>
 #include <memory>
 
-#include "check_run.h"
-#include "compositor.h"
-#include "observer.h"
-#include "process.h"
-#include "x_server.h"
+#include "testing/check_run.h"
+#include "testing/wayland/compositor.h"
+#include "testing/wayland/observer.h"
+#include "testing/process.h"
+#include "testing/x11/x_server.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "device.h"
+#include "uinput/device.h"
 
 #include <fcntl.h>
 #include <linux/uinput.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "evdev.h"
+#include "keycodes/evdev.h"
 
 namespace uinput {
 

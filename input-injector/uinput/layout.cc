@@ -1,11 +1,11 @@
-#include "layout.h"
+#include "uinput/layout.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "connection.h"
+#include "wayland/connection.h"
 
 namespace uinput {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "output_layout.h"
-#include "../check/report.h"
+#include "wayland/output_layout.h"
+#include "check/report.h"
 
 namespace uinput {
 

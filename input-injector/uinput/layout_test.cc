@@ -1,5 +1,5 @@
 // The layout without a compositor, from a DRM tree of the test's own.
-#include "layout.h"
+#include "uinput/layout.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

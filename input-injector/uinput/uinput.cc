@@ -2,7 +2,7 @@
 // event, so that input-injector-check, which posts nothing, makes none. The
 // kernel holds the buttons and keys; the compositor reading the device
 // keeps the modifiers and maps the keys through its own keymap.
-#include "uinput.h"
+#include "uinput/uinput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include <limits>
 #include <optional>
 
-#include "device.h"
-#include "evdev.h"
-#include "layout.h"
-#include "wheel_steps.h"
+#include "uinput/device.h"
+#include "keycodes/evdev.h"
+#include "uinput/layout.h"
+#include "linux/wheel_steps.h"
 
 namespace backend {
 

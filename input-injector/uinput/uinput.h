@@ -4,7 +4,7 @@
 // weston), and for machines without any display.
 #pragma once
 
-#include "backend.h"
+#include "linux/backend.h"
 
 namespace backend {
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "check_run.h"
-#include "evdev_reader.h"
-#include "process.h"
+#include "testing/check_run.h"
+#include "testing/vm/evdev_reader.h"
+#include "testing/process.h"
 
 namespace {
 

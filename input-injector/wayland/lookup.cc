@@ -1,4 +1,4 @@
-#include "lookup.h"
+#include "wayland/lookup.h"
 
 #include <unistd.h>
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "backend.h"
-#include "connection.h"
+#include "linux/backend.h"
+#include "wayland/connection.h"
 
 namespace wayland {
 

@@ -1,4 +1,4 @@
-#include "output_layout.h"
+#include "wayland/output_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../check/report.h"
-#include "cg.h"
-#include "connection.h"
+#include "check/report.h"
+#include "standin/cg.h"
+#include "wayland/connection.h"
 
 struct wl_output;
 struct zxdg_output_manager_v1;

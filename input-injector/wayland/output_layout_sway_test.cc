@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "compositor.h"
-#include "connection.h"
-#include "observer.h"
-#include "output_layout.h"
+#include "testing/wayland/compositor.h"
+#include "wayland/connection.h"
+#include "testing/wayland/observer.h"
+#include "wayland/output_layout.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "output_layout.h"
+#include "wayland/output_layout.h"
 
 namespace {
 

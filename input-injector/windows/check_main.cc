@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dpi.h"
-#include "report.h"
-#include "translate.h"
+#include "windows/dpi.h"
+#include "check/report.h"
+#include "windows/translate.h"
 
 namespace {
 

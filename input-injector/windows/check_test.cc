@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "report.h"
-#include "session.h"
+#include "check/report.h"
+#include "testing/windows/session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dpi.h"
+#include "windows/dpi.h"
 
 #include <windows.h>
 

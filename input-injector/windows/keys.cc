@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "windows/keys.h"
 
 #include <windows.h>
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "dpi.h"
-#include "sink.h"
-#include "translate.h"
+#include "windows/dpi.h"
+#include "standin/sink.h"
+#include "windows/translate.h"
 
 namespace sink {
 

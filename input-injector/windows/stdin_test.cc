@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_stream.h"
+#include "core/command_stream.h"
 
 namespace injector {
 namespace {

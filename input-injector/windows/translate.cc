@@ -1,11 +1,11 @@
-#include "translate.h"
+#include "windows/translate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "evdev.h"
-#include "keys.h"
+#include "keycodes/evdev.h"
+#include "windows/keys.h"
 
 namespace windows {
 

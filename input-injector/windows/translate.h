@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "cg.h"
+#include "standin/cg.h"
 
 namespace windows {
 

@@ -1,4 +1,4 @@
-#include "translate.h"
+#include "windows/translate.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "windows/keys.h"
 
 namespace windows {
 namespace {

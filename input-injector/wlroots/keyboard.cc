@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "wlroots/keyboard.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

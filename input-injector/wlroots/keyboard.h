@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "connection.h"
+#include "wayland/connection.h"
 
 struct wl_seat;
 struct xkb_context;

@@ -1,10 +1,10 @@
-#include "pointer.h"
+#include "wlroots/pointer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "evdev.h"
+#include "keycodes/evdev.h"
 #include "virtual-pointer-client.h"
 
 namespace wlroots {

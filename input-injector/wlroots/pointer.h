@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 
-#include "cg.h"
-#include "connection.h"
-#include "output_layout.h"
-#include "wheel_steps.h"
+#include "standin/cg.h"
+#include "wayland/connection.h"
+#include "wayland/output_layout.h"
+#include "linux/wheel_steps.h"
 
 struct zwlr_virtual_pointer_v1;
 

@@ -8,17 +8,17 @@
 // Nothing here prints or ends the process: the Wayland library's logging is
 // silenced, and once the connection fails (a protocol error, or the
 // compositor went away) every later event is dropped.
-#include "wlroots.h"
+#include "wlroots/wlroots.h"
 
 #include <optional>
 #include <string>
 
-#include "connection.h"
-#include "evdev.h"
-#include "keyboard.h"
-#include "lookup.h"
-#include "output_layout.h"
-#include "pointer.h"
+#include "wayland/connection.h"
+#include "keycodes/evdev.h"
+#include "wlroots/keyboard.h"
+#include "wayland/lookup.h"
+#include "wayland/output_layout.h"
+#include "wlroots/pointer.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 

@@ -2,7 +2,7 @@
 // keyboard (sway, Hyprland, river, Wayfire, labwc and others).
 #pragma once
 
-#include "backend.h"
+#include "linux/backend.h"
 
 namespace backend {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "compositor.h"
-#include "observer.h"
-#include "product_expect.h"
+#include "testing/wayland/compositor.h"
+#include "testing/wayland/observer.h"
+#include "testing/wayland/product_expect.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "check_run.h"
-#include "process.h"
-#include "x_check.h"
-#include "x_server.h"
+#include "testing/check_run.h"
+#include "testing/process.h"
+#include "testing/x11/x_check.h"
+#include "testing/x11/x_server.h"
 
 namespace {
 

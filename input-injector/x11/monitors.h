@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../check/report.h"
+#include "check/report.h"
 
 namespace x11 {
 

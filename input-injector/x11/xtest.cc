@@ -17,9 +17,9 @@
 #include <limits>
 #include <string>
 
-#include "evdev.h"
-#include "wheel_steps.h"
-#include "xtest.h"
+#include "keycodes/evdev.h"
+#include "linux/wheel_steps.h"
+#include "x11/xtest.h"
 
 namespace backend {
 

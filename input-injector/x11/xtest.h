@@ -1,7 +1,7 @@
 // Posting to an X display through the XTest extension (Xorg, Xwayland, Xvfb).
 #pragma once
 
-#include "backend.h"
+#include "linux/backend.h"
 
 namespace backend {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "process.h"
-#include "x_server.h"
+#include "testing/process.h"
+#include "testing/x11/x_server.h"
 
 namespace {
 

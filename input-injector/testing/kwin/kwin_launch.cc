@@ -1,4 +1,4 @@
-#include "kwin_launch.h"
+#include "testing/kwin/kwin_launch.h"
 
 #include <cstdio>
 #include <filesystem>

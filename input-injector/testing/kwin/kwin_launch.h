@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compositor.h"
+#include "testing/wayland/compositor.h"
 
 namespace kwin_testing {
 

@@ -1,4 +1,4 @@
-#include "mutter_launch.h"
+#include "testing/mutter/mutter_launch.h"
 
 #include <signal.h>
 #include <systemd/sd-bus.h>

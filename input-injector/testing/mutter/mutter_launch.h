@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compositor.h"
+#include "testing/wayland/compositor.h"
 
 namespace mutter_testing {
 

@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "testing/terminal/terminal.h"
 
 #include <signal.h>
 #include <sys/stat.h>

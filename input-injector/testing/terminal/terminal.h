@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace terminal_testing {
 

@@ -1,4 +1,4 @@
-#include "evdev_reader.h"
+#include "testing/vm/evdev_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>

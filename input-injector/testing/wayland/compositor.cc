@@ -1,4 +1,4 @@
-#include "compositor.h"
+#include "testing/wayland/compositor.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "observer.h"
+#include "testing/wayland/observer.h"
 
 #include <chrono>
 #include <cstdio>

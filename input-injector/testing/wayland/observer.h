@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compositor.h"
-#include "process.h"
+#include "testing/wayland/compositor.h"
+#include "testing/process.h"
 
 namespace wayland_testing {
 

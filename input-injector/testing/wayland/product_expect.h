@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "observer.h"
+#include "testing/wayland/observer.h"
 
 namespace wayland_testing {
 

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "testing/windows/session.h"
 
 #include <windows.h>
 

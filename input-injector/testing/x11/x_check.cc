@@ -1,4 +1,4 @@
-#include "x_check.h"
+#include "testing/x11/x_check.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report.h"
+#include "check/report.h"
 
 namespace xtest_testing {
 

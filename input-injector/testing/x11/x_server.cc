@@ -1,4 +1,4 @@
-#include "x_server.h"
+#include "testing/x11/x_server.h"
 
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace xtest_testing {
 

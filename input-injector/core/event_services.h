@@ -2,7 +2,8 @@
 // and the last steps that every event goes through.
 #pragma once
 
-#include "cg.h"  // the real framework on macOS, our stand-in elsewhere
+// The real framework on macOS, our stand-in elsewhere: chosen in CMake.
+#include INJECTOR_CG_H
 
 namespace injector {
 

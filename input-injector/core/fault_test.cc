@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "../check/report.h"
-#include "backend.h"
+#include "check/report.h"
+#include "linux/backend.h"
 
 namespace backend {
 

@@ -1,7 +1,7 @@
-#include "key.h"
+#include "core/key.h"
 
-#include "pointer.h"
-#include "test_support.h"
+#include "core/pointer.h"
+#include "testing/test_support.h"
 
 namespace injector {
 namespace {

@@ -1,7 +1,7 @@
 // input-injector-check: where would the product's events go? Makes the same
 // start-up choice as the product, through the same code, and posts nothing.
-#include "choose.h"
-#include "monitors.h"
+#include "chooser/choose.h"
+#include "x11/monitors.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
-#include "platform.h"
-#include "sink.h"
-#include "trace.h"
+#include "core/platform.h"
+#include "standin/sink.h"
+#include "trace/trace.h"
 
 namespace sink {
 

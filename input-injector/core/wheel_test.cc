@@ -1,8 +1,8 @@
-#include "wheel.h"
+#include "core/wheel.h"
 
-#include "key.h"
-#include "pointer.h"
-#include "test_support.h"
+#include "core/key.h"
+#include "core/pointer.h"
+#include "testing/test_support.h"
 
 namespace injector {
 namespace {

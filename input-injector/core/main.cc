@@ -1,4 +1,4 @@
-#include "command_stream.h"
+#include "core/command_stream.h"
 
 // Arguments and environment are not read: the command stream is everything.
 int main() { return injector::runCommandStream(0); }

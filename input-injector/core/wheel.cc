@@ -1,6 +1,6 @@
-#include "wheel.h"
+#include "core/wheel.h"
 
-#include "event_services.h"
+#include "core/event_services.h"
 
 namespace injector {
 

@@ -1,4 +1,4 @@
-#include "command_stream.h"
+#include "core/command_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "test_support.h"
+#include "core/platform.h"
+#include "testing/test_support.h"
 
 namespace injector {
 namespace {

@@ -1,5 +1,5 @@
 // Linux and macOS.
-#include "platform.h"
+#include "core/platform.h"
 
 #include <locale.h>
 #include <poll.h>

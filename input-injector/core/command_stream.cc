@@ -1,15 +1,15 @@
-#include "command_stream.h"
+#include "core/command_stream.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 #include <utf8proc.h>
 
-#include "event_services.h"
-#include "key.h"
-#include "platform.h"
-#include "pointer.h"
-#include "wheel.h"
+#include "core/event_services.h"
+#include "core/key.h"
+#include "core/platform.h"
+#include "core/pointer.h"
+#include "core/wheel.h"
 
 namespace injector {
 

@@ -1,7 +1,7 @@
 // The Linux product's sink: hands every event to the backend chosen at
 // start-up, or drops it when none connected.
-#include "choose.h"
-#include "sink.h"
+#include "chooser/choose.h"
+#include "standin/sink.h"
 
 namespace sink {
 

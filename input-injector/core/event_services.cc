@@ -1,4 +1,4 @@
-#include "event_services.h"
+#include "core/event_services.h"
 
 namespace injector {
 

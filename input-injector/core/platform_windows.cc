@@ -1,5 +1,5 @@
 // Windows (mingw-w64 and MSVC's C runtime alike).
-#include "platform.h"
+#include "core/platform.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,10 +1,10 @@
-#include "pointer.h"
+#include "core/pointer.h"
 
 #include <cmath>
 #include <limits>
 
-#include "key.h"
-#include "test_support.h"
+#include "core/key.h"
+#include "testing/test_support.h"
 
 namespace injector {
 namespace {

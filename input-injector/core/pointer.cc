@@ -1,9 +1,9 @@
-#include "pointer.h"
+#include "core/pointer.h"
 
 #include <limits>
 
-#include "clock.h"
-#include "key.h"
+#include "core/clock.h"
+#include "core/key.h"
 
 namespace injector {
 

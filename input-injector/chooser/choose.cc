@@ -1,13 +1,13 @@
-#include "choose.h"
+#include "chooser/choose.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "fake_input.h"
-#include "mutter.h"
-#include "uinput.h"
-#include "wlroots.h"
-#include "xtest.h"
+#include "kwin/fake_input.h"
+#include "mutter/mutter.h"
+#include "uinput/uinput.h"
+#include "wlroots/wlroots.h"
+#include "x11/xtest.h"
 
 namespace backend {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cg.h"
+#include "standin/cg.h"
 
 namespace sink {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
-#include "command_stream.h"
-#include "event_services.h"
+#include "core/command_stream.h"
+#include "core/event_services.h"
 
 namespace injector {
 

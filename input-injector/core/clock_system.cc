@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "clock.h"
+#include "core/clock.h"
 
 namespace injector {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "command_stream.h"
-#include "process.h"
-#include "test_support.h"
+#include "core/command_stream.h"
+#include "testing/process.h"
+#include "testing/test_support.h"
 
 namespace injector {
 namespace {
