@@ -120,8 +120,10 @@ Lines deviceRequests(const Compositor& compositor, const std::string& stream) {
     std::size_t end = outcome.err.find('\n', at);
     std::string line = outcome.err.substr(at, end - at);
     at = end;
-    if (!line.starts_with("-> zwlr_virtual_pointer_v1@") && !line.starts_with("-> zwp_virtual_keyboard_v1@"))
-      continue;
+    // "interface@id" before libwayland 1.23, "interface#id" since.
+    std::size_t id = line.find_first_of("@#");
+    std::string object = line.substr(0, id);
+    if (object != "-> zwlr_virtual_pointer_v1" && object != "-> zwp_virtual_keyboard_v1") continue;
     std::size_t dot = line.find('.'), open = line.find('(');
     requests.push_back(line.substr(dot + 1, open - dot - 1));
   }
@@ -203,6 +205,16 @@ TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
   }
 }
 
+// The line a window sees for this many wheel steps: sway before 1.10 gives
+// a window the seat's version 7 at most, which tells steps with
+// axis_discrete; sway 1.10 gives the version 8 the observer asks for, which
+// tells them in 120ths with axis_value120.
+std::string wheelSteps(int steps) {
+  if (wayland_testing::swayVersion() < wayland_testing::Version{1, 10})
+    return "axis_discrete 0 " + std::to_string(steps);
+  return "axis_value120 0 " + std::to_string(steps * 120);
+}
+
 TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
   // Positive deltas scroll up, which is negative on Wayland's axis. Steps
   // are 10 pixels: 25 = 2 up, 5 left; +5 = 1; -7 none, -7 left; -14 = 2
@@ -210,20 +222,20 @@ TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
   // nothing; -10 turns back: 1 down, not 0 with 8 carried.
   Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\nW -10\n");
   const Lines expected = {
-      "axis_source 0", "axis_discrete 0 -2", "axis 0 -25",  //
-      "axis_source 0", "axis_discrete 0 -1", "axis 0 -5",   //
-      "axis_source 0", "axis 0 7",                          //
-      "axis_source 0", "axis_discrete 0 2",  "axis 0 14",   //
-      "axis_source 0", "axis 0 -3",                         //
-      "axis_source 0", "axis_discrete 0 -1", "axis 0 -9",   //
-      "axis_source 0", "axis_discrete 0 1",  "axis 0 10",
+      "axis_source 0", wheelSteps(-2), "axis 0 -25",  //
+      "axis_source 0", wheelSteps(-1), "axis 0 -5",   //
+      "axis_source 0", "axis 0 7",                    //
+      "axis_source 0", wheelSteps(2),  "axis 0 14",   //
+      "axis_source 0", "axis 0 -3",                   //
+      "axis_source 0", wheelSteps(-1), "axis 0 -9",   //
+      "axis_source 0", wheelSteps(1),  "axis 0 10",
   };
   EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
   // The extremes are bounded to 50000 steps, and the stream goes on.
   seen = exchange("W 2147483647\nW -2147483648\n");
   const Lines bounded = {
-      "axis_source 0", "axis_discrete 0 -50000", "axis 0 -500000",
-      "axis_source 0", "axis_discrete 0 50000",  "axis 0 500000",
+      "axis_source 0", wheelSteps(-50000), "axis 0 -500000",
+      "axis_source 0", wheelSteps(50000),  "axis 0 500000",
   };
   EXPECT_EQ(only(seen, {"axis"}), bounded) << joined(seen);
 }
