@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "testing/check_run.h"
 #include "testing/mutter/mutter_launch.h"
@@ -101,11 +102,15 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
 }
 
 // Every output in logical pixels, with its scale.
+// They come in the order the compositor announces them: sway 1.10 announces
+// the output it configured last first.
 TEST(BackendChoice, TheCheckReportsEveryOutput) {
   Compositor sway(wayland_testing::sway({{1280, 1024, 0, 0, 1}, {1600, 1200, 1280, 100, 2}}));
+  std::vector<check::Output> outputs = {{"HEADLESS-1", {0, 0, 1280, 1024}, 1},
+                                        {"HEADLESS-2", {1280, 100, 800, 600}, 2}};
+  if (wayland_testing::swayVersion() >= wayland_testing::Version{1, 10}) std::swap(outputs[0], outputs[1]);
   expectReport(CHECK_PATH, plus(sway.clientEnvironment(), {"DISPLAY"}),
-               swayReport(sway, "2080x1024 at 0,0 (2 outputs)", {0, 0, 2080, 1024},
-                          {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}, {"HEADLESS-2", {1280, 100, 800, 600}, 2}}));
+               swayReport(sway, "2080x1024 at 0,0 (2 outputs)", {0, 0, 2080, 1024}, outputs));
 }
 
 TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
@@ -132,19 +137,24 @@ TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
 }
 
 // A compositor that offers none of the protocols: cage before 0.2; with
-// cage 0.2, which offers both virtual input managers, a mutter whose bus
-// has ended, so that its remote desktop is out of reach.
+// cage 0.2, which offers both virtual input managers, mutter, with the
+// product pointed at a session bus that is not there, so that mutter's
+// remote desktop is out of its reach.
 class WithoutProtocols {
  public:
   WithoutProtocols() {
-    if (!wayland_testing::cageHasVirtualInput()) {
+    if (!wayland_testing::cageHasVirtualInput())
       cage_.emplace(wayland_testing::cage());
-      return;
-    }
-    mutter_.emplace();
-    mutter_->killBus();
+    else
+      mutter_.emplace();
   }
   const Compositor& compositor() const { return cage_ ? *cage_ : mutter_->compositor(); }
+  // For a client of it.
+  Env clientEnvironment() const {
+    Env env = compositor().clientEnvironment();
+    if (mutter_) env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + compositor().directory() + "/nothing");
+    return env;
+  }
 
  private:
   std::optional<Compositor> cage_;
@@ -157,7 +167,7 @@ TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   WithoutProtocols without;
   const Compositor& compositor = without.compositor();
   xtest_testing::XServer x;
-  Env env = plus(compositor.clientEnvironment(), {"DISPLAY=" + x.name()});
+  Env env = plus(without.clientEnvironment(), {"DISPLAY=" + x.name()});
   const std::string socket = compositor.directory() + "/" + compositor.socket();
   check::Report onX = checkPosting(x.name());
   onX.warning = kOnlyX + ("wayland compositor " + socket + kNoProtocols);
@@ -170,10 +180,9 @@ TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   EXPECT_EQ(px, 321);
   EXPECT_EQ(py, 234);
 
-  expectReport(CHECK_PATH, plus(compositor.clientEnvironment(), {"DISPLAY"}),
+  expectReport(CHECK_PATH, plus(without.clientEnvironment(), {"DISPLAY"}),
                failing(socket, "wayland compositor " + socket + kNoProtocols + check_testing::uinputLack()));
-  expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n",
-                  plus(compositor.clientEnvironment(), {"DISPLAY"}));
+  expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(without.clientEnvironment(), {"DISPLAY"}));
 }
 
 // A compositor that WAYLAND_DISPLAY names and that does not answer is told

@@ -291,8 +291,12 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
   Observer second(sway, 1);
   ASSERT_EQ(second.width(), 800);
   Product product(PRODUCT_PATH, sway, first, {"DISPLAY"});
+  // The first window takes the keyboard when it is clicked: sway 1.10
+  // starts with the focus on the output it configured last.
+  product.write("D 0 5 5\nU 0 5 5\n");
   wayland_testing::probeKeyboard(product, first);
   second.drain(200);
+  const bool sway110 = wayland_testing::swayVersion() >= wayland_testing::Version{1, 10};
   struct Case {
     const char* stream;
     Lines first, second;  // what each window sees of the pointer
@@ -301,16 +305,16 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
       {"M 1500 300", {"leave"}, {"enter 220 100"}},
       {"M 2079.5 623.9", {}, {"motion 799.5 423.8984375"}},
       // Off the layout: clamped to the box, then by the compositor onto the
-      // nearest output.
-      {"M 5000 5000", {}, {"motion 799 599"}},
+      // nearest output: sway 1.7 to its last whole pixel, sway 1.10 to its
+      // last 1/256 pixel.
+      {"M 5000 5000", {}, {sway110 ? "motion 799 599.99609375" : "motion 799 599"}},
       {"M 1500 100", {}, {"motion 220 0"}},
       {"M -5 -5", {"enter 0 0"}, {"leave"}},
       {"M 1279.25 1000", {"motion 1279.25 1000"}, {}},
   };
   for (const Case& c : cases) {
     product.write(std::string(c.stream) + "\n" + kFence);
-    // The first window has the keyboard: sway focuses no window mapped on
-    // another output than the focused one.
+    // The first window has the keyboard, which it took at the click.
     Lines onFirst = first.until("key 59 0");
     Lines onSecond = second.drain(200);
     EXPECT_EQ(only(onFirst, {"enter", "leave", "motion"}), c.first) << c.stream << "\n" << joined(onFirst);
