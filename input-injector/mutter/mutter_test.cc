@@ -36,7 +36,9 @@ std::string nameOf(const ::testing::TestParamInfo<Desktop>& info) { return info.
 class MutterSink : public ::testing::TestWithParam<Desktop> {
  protected:
   void SetUp() override {
-    product.emplace(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter));
+    // Probed clear of GNOME Shell's top bar, which a window shows over
+    // until it has the focus.
+    product.emplace(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter), 640, 360);
     // mutter makes the session's keyboard at its first key, before any
     // client has a keyboard to receive it: one key that nobody sees.
     product->write(kFence);
