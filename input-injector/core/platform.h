@@ -15,6 +15,10 @@ double strtodC(const char* text, char** end);
 // signal); the caller then simply reads again.
 void waitReadable(int fd);
 
+// Makes a write to a pipe whose reader has gone fail with EPIPE, where the
+// system would end the process (SIGPIPE); nothing where it does not.
+void keepOnBrokenPipe();
+
 // Makes fd carry its bytes unchanged, where the C runtime would otherwise
 // translate line endings (Windows' text mode); nothing elsewhere.
 void binaryMode(int fd);

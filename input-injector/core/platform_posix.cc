@@ -3,6 +3,7 @@
 
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/select.h>
 
 #include <cstdlib>
@@ -34,6 +35,8 @@ void waitReadable(int fd) {
   pollfd readable{fd, POLLIN, 0};
   poll(&readable, 1, -1);
 }
+
+void keepOnBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void binaryMode(int) {}
 

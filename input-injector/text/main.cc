@@ -7,6 +7,7 @@
 
 #include "text/arguments.h"
 #include "text/chords.h"
+#include "text/input.h"
 #include "text/layout.h"
 #include "text/options.h"
 #include "core/platform.h"
@@ -28,6 +29,9 @@ std::string joined(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a failed write, told in one line, not a
+  // silent death.
+  platform::keepOnBrokenPipe();
   std::string error;
   std::optional<text::Options> options = text::readOptions(text::arguments(argc, argv), error);
   if (!options) return fail(error + "; see --help", 2);
@@ -51,9 +55,7 @@ int main(int argc, char** argv) {
   } else {
     std::string input;
     if (options->words.empty()) {
-      platform::binaryMode(0);
-      char chunk[65536];
-      for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
+      if (!text::readAll(0, input, error)) return fail(error);
     } else {
       input = joined(options->words);
     }
