@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/json.h"
+#include "check/printable.h"
 #include "core/platform.h"
 
 namespace check {
@@ -35,8 +36,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 std::string words(const Report& report) {
-  if (report.warning.empty()) return report.text;
-  return report.text + "; " + report.warning;
+  if (report.warning.empty()) return printable(report.text);
+  return printable(report.text + "; " + report.warning);
 }
 
 std::string json(const Report& report) {

@@ -49,7 +49,8 @@ struct Report {
   std::vector<Output> outputs;
 };
 
-// The one line that the check prints: the text, then the warning.
+// The one line that the check prints: the text, then the warning, with
+// control characters escaped (printable.h).
 std::string words(const Report& report);
 // The one JSON object that --json prints.
 std::string json(const Report& report);

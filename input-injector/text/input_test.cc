@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/process.h"
 
@@ -36,7 +38,8 @@ std::string drain(int fd) {
 // Runs the companion in the us layout with `in` as its standard input and,
 // unless `out` is given, a pipe on standard output; `feed` runs once it has
 // started.
-Ended runText(int in, int out = -1, const std::function<void()>& feed = {}) {
+Ended runText(int in, int out = -1, const std::function<void()>& feed = {},
+              std::vector<std::string> arguments = {"--layout", "us"}) {
   int outPipe[2] = {-1, -1}, errPipe[2];
   if (out < 0) testing_process::makePipe(outPipe);
   testing_process::makePipe(errPipe);
@@ -45,7 +48,10 @@ Ended runText(int in, int out = -1, const std::function<void()>& feed = {}) {
     dup2(in, 0);
     dup2(out >= 0 ? out : outPipe[1], 1);
     dup2(errPipe[1], 2);
-    execl(TEXT_PATH, TEXT_PATH, "--layout", "us", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(TEXT_PATH)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(TEXT_PATH, argv.data());
     _exit(127);
   }
   if (outPipe[1] >= 0) close(outPipe[1]);
@@ -130,6 +136,18 @@ TEST(TextInput, AReaderThatHasGoneIsAFailedWriteNotASignal) {
   close(out[1]);
   close(in);
   expectOneLineOfFailure(ended, "standard output");
+}
+
+TEST(TextInput, AMalformedLayoutIsAUsageErrorInOneEscapedLine) {
+  for (const char* layout : {"us,intl,extra", ",intl", "us,", "us\x1b]0;title\a,intl,"}) {
+    int in = testing_process::bytesFd("abc");
+    Ended ended = runText(in, -1, {}, {"--layout", layout});
+    close(in);
+    EXPECT_EQ(ended.status, 2) << layout;
+    EXPECT_EQ(ended.out, "") << layout;
+    EXPECT_EQ(ended.err.find('\n'), ended.err.size() - 1) << ended.err;
+    EXPECT_EQ(ended.err.find_first_of("\x1b\a"), std::string::npos) << ended.err;
+  }
 }
 
 }  // namespace

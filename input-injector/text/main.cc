@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/printable.h"
 #include "text/arguments.h"
 #include "text/chords.h"
 #include "text/input.h"
@@ -15,8 +16,10 @@
 
 namespace {
 
+// One line on standard error; what came from elsewhere in it (a server's
+// reason, a name from the command line) is escaped.
 int fail(const std::string& message, int status = 1) {
-  std::fprintf(stderr, "input-injector-text: %s\n", message.c_str());
+  std::fprintf(stderr, "input-injector-text: %s\n", check::printable(message).c_str());
   return status;
 }
 
