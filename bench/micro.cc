@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_stream.h"
+#include "core/words.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "testing/clock_fake.h"
-#include "core/command_stream.h"
+#include "core/words.h"
 #include "core/key.h"
 #include "core/pointer.h"
 #include "testing/process.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/command_stream.h"
+#include "core/words.h"
 #include "core/event_services.h"
 
 namespace injector {

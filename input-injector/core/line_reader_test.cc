@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/command_stream.h"
+#include "core/words.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

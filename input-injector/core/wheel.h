@@ -2,7 +2,7 @@
 // and changes no state, and its event carries no modifier flags.
 #pragma once
 
-#include "core/command_stream.h"
+#include "core/words.h"
 
 namespace injector {
 

@@ -1,6 +1,6 @@
 #include "testing/test_support.h"
 
-#include "core/command_stream.h"
+#include "core/words.h"
 #include "trace/trace.h"
 
 namespace injector {

@@ -1,4 +1,4 @@
-#include "core/command_stream.h"
+#include "core/words.h"
 
 #include <gtest/gtest.h>
 
