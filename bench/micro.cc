@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/dispatch.h"
+#include "core/loop.h"
+#include "core/numbers.h"
 #include "core/words.h"
 
 namespace {

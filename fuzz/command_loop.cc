@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "testing/clock_fake.h"
-#include "core/words.h"
+#include "core/dispatch.h"
+#include "core/line_reader.h"
+#include "core/loop.h"
 #include "core/key.h"
 #include "core/pointer.h"
 #include "testing/process.h"

@@ -1,5 +1,7 @@
 #include "core/key.h"
 
+#include "core/numbers.h"
+
 namespace injector {
 
 CGEventFlags flags = 0;

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/key.h"
+#include "core/numbers.h"
 
 namespace injector {
 

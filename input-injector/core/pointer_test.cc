@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/key.h"
+#include "core/loop.h"
 #include "testing/test_support.h"
 
 namespace injector {

@@ -1,6 +1,7 @@
 #include "core/wheel.h"
 
 #include "core/event_services.h"
+#include "core/numbers.h"
 
 namespace injector {
 

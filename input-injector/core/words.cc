@@ -1,15 +1,7 @@
 #include "core/words.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <utf8proc.h>
-
-#include "core/event_services.h"
-#include "core/key.h"
-#include "core/platform.h"
-#include "core/pointer.h"
-#include "core/wheel.h"
 
 namespace injector {
 
@@ -76,68 +68,6 @@ std::size_t nextSeparator(std::string_view line, std::size_t from) {
   return line.size();
 }
 
-// The one-letter ASCII text that a word is canonically equivalent to, or 0.
-// Decomposition never shortens a text, so only a word of a single code point
-// can be equivalent to a single letter.
-char commandLetter(std::string_view word) {
-  if (word.size() == 1) return isAscii(word[0]) ? word[0] : 0;
-  if (word.size() > 4 || isAscii(word[0])) return 0;
-  utf8proc_int32_t cp = -1;
-  auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(word.data());
-  auto length = static_cast<utf8proc_ssize_t>(word.size());
-  if (utf8proc_iterate(bytes, length, &cp) != length) return 0;
-  utf8proc_int32_t decomposed[4];
-  int boundclass = 0;
-  if (utf8proc_decompose_char(cp, decomposed, 4, UTF8PROC_DECOMPOSE, &boundclass) != 1) return 0;
-  return decomposed[0] < 0x80 ? static_cast<char>(decomposed[0]) : 0;
-}
-
-struct Command {
-  char word;
-  std::size_t minWords;  // the command word included
-  void (*handler)(Words);
-};
-
-constexpr Command kCommands[] = {
-    {'M', 3, moveCommand}, {'D', 4, pressCommand}, {'U', 4, releaseCommand},
-    {'W', 2, wheelCommand}, {'K', 3, keyCommand},
-};
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Plain decimals of at most 15 digits convert exactly without strtod: the
-// digits and the power of ten are both exact doubles, and one correctly
-// rounded division gives the correctly rounded result.
-std::optional<double> fastDecimal(std::string_view word) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (word[0] == '+' || word[0] == '-') {
-    negative = word[0] == '-';
-    i = 1;
-  }
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  int64_t mantissa = 0;
-  int digits = 0;
-  int fraction = -1;  // digits after the point, -1 before a point is seen
-  for (; i < word.size(); ++i) {
-    char c = word[i];
-    if (isDigit(c)) {
-      if (++digits > 15) return std::nullopt;
-      mantissa = mantissa * 10 + (c - '0');
-      if (fraction >= 0) ++fraction;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  double value = static_cast<double>(mantissa);
-  if (fraction > 0) value /= kPowers[fraction];
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 std::size_t splitWords(std::string_view line, std::span<std::string_view> out) {
@@ -152,129 +82,20 @@ std::size_t splitWords(std::string_view line, std::span<std::string_view> out) {
   return count;
 }
 
-template <class Int>
-std::optional<Int> parseInteger(std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  std::size_t i = 0;
-  bool negative = false;
-  if (word[0] == '+' || word[0] == '-') {
-    negative = word[0] == '-';
-    i = 1;
-  }
-  if (i == word.size()) return std::nullopt;
-  Int value = 0;
-  for (; i < word.size(); ++i) {
-    char c = word[i];
-    if (!isDigit(c)) return std::nullopt;
-    Int digit = static_cast<Int>(c - '0');
-    if (__builtin_mul_overflow(value, Int{10}, &value)) return std::nullopt;
-    bool overflow = negative ? __builtin_sub_overflow(value, digit, &value)
-                             : __builtin_add_overflow(value, digit, &value);
-    if (overflow) return std::nullopt;
-  }
-  return value;
-}
-
-template std::optional<int32_t> parseInteger<int32_t>(std::string_view);
-template std::optional<int64_t> parseInteger<int64_t>(std::string_view);
-
-std::optional<double> parseReal(std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  switch (word[0]) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-      return std::nullopt;
-  }
-  if (auto value = fastDecimal(word)) return value;
-  // strtod needs a terminated copy; a NUL inside the word stops it short
-  // and so leaves the word without a value.
-  char small[64];
-  std::vector<char> large;
-  char* text = small;
-  if (word.size() >= sizeof small) {
-    large.resize(word.size() + 1);
-    text = large.data();
-  }
-  std::memcpy(text, word.data(), word.size());
-  text[word.size()] = '\0';
-  char* end = nullptr;
-  double value = platform::strtodC(text, &end);
-  if (end != text + word.size()) return std::nullopt;
-  return value;
-}
-
-void handleLine(std::string_view line) {
-  std::string_view storage[kMaxWords];
-  std::size_t count = splitWords(line, storage);
-  if (count == 0) return;
-  char letter = commandLetter(storage[0]);
-  if (letter == 0) return;
-  for (const Command& command : kCommands) {
-    if (command.word != letter) continue;
-    if (count >= command.minWords) command.handler(Words(storage, count));
-    return;
-  }
-}
-
-void startUp() {
-  createSource();
-  resetPointer();
-  flags = 0;
-}
-
-LineReader::LineReader(int fd) : fd_(fd), buffer_(64 * 1024) { platform::binaryMode(fd); }
-
-bool LineReader::next(std::string_view& line) {
-  for (;;) {
-    auto newline = static_cast<const char*>(
-        std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_));
-    std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer_.data()) : end_;
-    if (newline || (ended_ && begin_ < end_)) {
-      std::size_t length = stop - begin_;
-      if (length > 0 && buffer_[stop - 1] == '\r') --length;
-      line = std::string_view(buffer_.data() + begin_, length);
-      begin_ = scanned_ = newline ? stop + 1 : end_;
-      return true;
-    }
-    scanned_ = end_;
-    if (ended_ || !fill()) return false;
-  }
-}
-
-// Reads more bytes after the unread ones; false once the input is over.
-bool LineReader::fill() {
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    scanned_ -= begin_;
-    begin_ = 0;
-  }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  deliverPosted();
-  for (;;) {
-    ssize_t got = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (got > 0) {
-      end_ += static_cast<std::size_t>(got);
-      return true;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A host may hand over a non-blocking descriptor; waiting here keeps
-      // the read blocking, as a command stream's reads are.
-      platform::waitReadable(fd_);
-      continue;
-    }
-    ended_ = true;
-    return begin_ < end_;
-  }
-}
-
-int runCommandStream(int fd) {
-  startUp();
-  LineReader reader(fd);
-  std::string_view line;
-  while (reader.next(line)) handleLine(line);
-  finishPosted();
-  return 0;
+// The one-letter ASCII text that a word is canonically equivalent to, or 0.
+// Decomposition never shortens a text, so only a word of a single code point
+// can be equivalent to a single letter.
+char commandLetter(std::string_view word) {
+  if (word.size() == 1) return isAscii(word[0]) ? word[0] : 0;
+  if (word.size() > 4 || isAscii(word[0])) return 0;
+  utf8proc_int32_t cp = -1;
+  auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(word.data());
+  auto length = static_cast<utf8proc_ssize_t>(word.size());
+  if (utf8proc_iterate(bytes, length, &cp) != length) return 0;
+  utf8proc_int32_t decomposed[4];
+  int boundclass = 0;
+  if (utf8proc_decompose_char(cp, decomposed, 4, UTF8PROC_DECOMPOSE, &boundclass) != 1) return 0;
+  return decomposed[0] < 0x80 ? static_cast<char>(decomposed[0]) : 0;
 }
 
 }  // namespace injector

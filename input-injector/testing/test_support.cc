@@ -1,6 +1,7 @@
 #include "testing/test_support.h"
 
-#include "core/words.h"
+#include "core/dispatch.h"
+#include "core/loop.h"
 #include "trace/trace.h"
 
 namespace injector {

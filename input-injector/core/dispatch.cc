@@ -1,0 +1,38 @@
+#include "core/dispatch.h"
+
+#include "core/key.h"
+#include "core/pointer.h"
+#include "core/wheel.h"
+#include "core/words.h"
+
+namespace injector {
+
+namespace {
+
+struct Command {
+  char word;
+  std::size_t minWords;  // the command word included
+  void (*handler)(Words);
+};
+
+constexpr Command kCommands[] = {
+    {'M', 3, moveCommand}, {'D', 4, pressCommand}, {'U', 4, releaseCommand},
+    {'W', 2, wheelCommand}, {'K', 3, keyCommand},
+};
+
+}  // namespace
+
+void handleLine(std::string_view line) {
+  std::string_view storage[kMaxWords];
+  std::size_t count = splitWords(line, storage);
+  if (count == 0) return;
+  char letter = commandLetter(storage[0]);
+  if (letter == 0) return;
+  for (const Command& command : kCommands) {
+    if (command.word != letter) continue;
+    if (count >= command.minWords) command.handler(Words(storage, count));
+    return;
+  }
+}
+
+}  // namespace injector
