@@ -49,9 +49,9 @@ void realReader(benchmark::State& state, const std::string& word) {
 }
 
 void dispatch(benchmark::State& state, const std::string& line) {
-  injector::startUp();
+  injector::State program = injector::startUp();
   for (auto _ : state) {
-    injector::handleLine(line);
+    injector::handleLine(program, line);
     benchmark::ClobberMemory();
   }
 }

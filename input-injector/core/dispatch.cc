@@ -12,7 +12,7 @@ namespace {
 struct Command {
   char word;
   std::size_t minWords;  // the command word included
-  void (*handler)(Words);
+  void (*handler)(State&, Words);
 };
 
 constexpr Command kCommands[] = {
@@ -22,7 +22,7 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-void handleLine(std::string_view line) {
+void handleLine(State& state, std::string_view line) {
   std::string_view storage[kMaxWords];
   std::size_t count = splitWords(line, storage);
   if (count == 0) return;
@@ -30,7 +30,7 @@ void handleLine(std::string_view line) {
   if (letter == 0) return;
   for (const Command& command : kCommands) {
     if (command.word != letter) continue;
-    if (count >= command.minWords) command.handler(Words(storage, count));
+    if (count >= command.minWords) command.handler(state, Words(storage, count));
     return;
   }
 }

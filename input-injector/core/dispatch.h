@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "core/state.h"
+
 namespace injector {
 
-// Splits one line and runs the handler of its command, if any.
-void handleLine(std::string_view line);
+// Splits one line and runs the handler of its command, if any, on the state.
+void handleLine(State& state, std::string_view line);
 
 }  // namespace injector

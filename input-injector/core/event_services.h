@@ -1,5 +1,5 @@
-// The program's link to the platform's event services: the one event source
-// and the last steps that every event goes through.
+// The program's link to the platform's event services: the event source and
+// the last steps that every event goes through.
 #pragma once
 
 // The real framework on macOS, our stand-in elsewhere: chosen in CMake.
@@ -7,11 +7,8 @@
 
 namespace injector {
 
-// Made once at start-up and never released; may be null, and is then passed
-// on to every create call unchanged.
-extern CGEventSourceRef src;
-
-void createSource();
+// The one event source of the run, made at start-up.
+CGEventSourceRef createSource();
 
 // Posts a completed event at the HID event tap and releases it.
 void post(CGEventRef event);

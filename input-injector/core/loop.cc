@@ -2,23 +2,21 @@
 
 #include "core/dispatch.h"
 #include "core/event_services.h"
-#include "core/key.h"
 #include "core/line_reader.h"
-#include "core/pointer.h"
 
 namespace injector {
 
-void startUp() {
-  createSource();
-  resetPointer();
-  flags = 0;
+State startUp() {
+  State state;
+  state.source = createSource();
+  return state;
 }
 
 int runCommandStream(int fd) {
-  startUp();
+  State state = startUp();
   LineReader reader(fd);
   std::string_view line;
-  while (reader.next(line)) handleLine(line);
+  while (reader.next(line)) handleLine(state, line);
   finishPosted();
   return 0;
 }
