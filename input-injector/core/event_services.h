@@ -13,7 +13,8 @@ CGEventSourceRef createSource();
 // Posts a completed event at the HID event tap and releases it.
 void post(CGEventRef event);
 
-}  // namespace injector
+// The last two steps differ by platform: defined beside the framework's
+// header, in macos/cg.cc and standin/cg.cc.
 
 // Called before the program blocks on input: whatever was posted must have
 // reached the system by then. Backends that batch flush here.
@@ -22,3 +23,5 @@ void deliverPosted();
 // Called once when the input is over, just before the program ends: what
 // was posted must have been handled by the system, not merely sent to it.
 void finishPosted();
+
+}  // namespace injector
