@@ -82,11 +82,9 @@ std::size_t splitWords(std::string_view line, std::span<std::string_view> out) {
   return count;
 }
 
-// The one-letter ASCII text that a word is canonically equivalent to, or 0.
 // Decomposition never shortens a text, so only a word of a single code point
 // can be equivalent to a single letter.
-char commandLetter(std::string_view word) {
-  if (word.size() == 1) return isAscii(word[0]) ? word[0] : 0;
+char longCommandLetter(std::string_view word) {
   if (word.size() > 4 || isAscii(word[0])) return 0;
   utf8proc_int32_t cp = -1;
   auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(word.data());
