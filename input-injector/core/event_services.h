@@ -13,11 +13,9 @@ CGEventSourceRef createSource();
 // Posts a completed event at the HID event tap and releases it.
 void post(CGEventRef event);
 
-// The last two steps differ by platform: defined beside the framework's
-// header, in macos/cg.cc and standin/cg.cc.
-
 // Called before the program blocks on input: whatever was posted must have
-// reached the system by then. Backends that batch flush here.
+// reached the system by then. Backends that batch flush here. This and
+// finishPosted differ by platform: defined in standin/cg.cc and macos/cg.cc.
 void deliverPosted();
 
 // Called once when the input is over, just before the program ends: what

@@ -20,10 +20,12 @@ inline constexpr std::size_t kMaxWords = 4;
 // does not separate. Bytes that are not UTF-8 stay as they are.
 std::size_t splitWords(std::string_view line, std::span<std::string_view> out);
 
-// The one-letter ASCII text that a non-empty word is canonically equivalent
-// to (the Kelvin sign is K), or 0 for any other word. Nearly every command
-// word is one ASCII byte, which is answered here, inline, on every line.
+// commandLetter for a word of more than one byte (words.cc).
 char longCommandLetter(std::string_view word);
+
+// The one-letter ASCII text that a non-empty word is canonically equivalent
+// to (the Kelvin sign is K), or 0 for any other word. Inline, as nearly
+// every command word is one ASCII byte: answered without a call.
 inline char commandLetter(std::string_view word) {
   if (word.size() == 1) return static_cast<unsigned char>(word[0]) < 0x80 ? word[0] : 0;
   return longCommandLetter(word);
