@@ -69,6 +69,7 @@ std::string json(const Report& report) {
 }
 
 int main(int argc, char** argv, Report (*find)()) {
+  platform::holdStandardStreams();
   // One line feed ends each line on every platform, for hosts that read it.
   platform::binaryMode(1);
   platform::binaryMode(2);

@@ -20,6 +20,10 @@ double strtodC(const char* text, char** end) { return std::strtod(text, end); }
 // spinning.
 void waitReadable(int) { Sleep(1); }
 
+// The runtime gives a process without standard handles descriptors that
+// fail; a connection never takes their numbers.
+void holdStandardStreams() {}
+
 // A write to a pipe without a reader fails with an error here anyway.
 void keepOnBrokenPipe() {}
 

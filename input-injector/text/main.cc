@@ -32,6 +32,7 @@ std::string joined(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::holdStandardStreams();
   // A reader that goes away is a failed write, told in one line, not a
   // silent death.
   platform::keepOnBrokenPipe();
