@@ -152,7 +152,7 @@ Attempt connectKWinFakeInput() {
     attempt.text = where + " went away when " + kInterface + " was bound";
     return attempt;
   }
-  wayland::Box box = layout->box();
+  check::Box box = layout->box();
   std::string text = where + ", KWin's fake input " + kInterface + " " + std::to_string(kVersion) + ", ";
   if (box.empty()) {
     text += "no outputs (pointer motion goes nowhere)";
@@ -160,7 +160,7 @@ Attempt connectKWinFakeInput() {
     text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
             std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
             (layout->outputs() == 1 ? " output)" : " outputs)");
-    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.layout = box;
   }
   attempt.text = std::move(text);
   attempt.units =

@@ -117,12 +117,9 @@ Attempt connectMutter() {
   } else {
     text += monitors.size() == 1 ? "monitor " : "monitors ";
     for (std::size_t i = 0; i < monitors.size(); ++i) text += (i ? ", " : "") + describe(monitors[i]);
-    wayland::Box box = mutter::boxOf(monitors);
-    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.layout = mutter::boxOf(monitors);
   }
-  for (const auto& m : monitors)
-    attempt.outputs.push_back(
-        {m.connector, check::Box{m.logical.x, m.logical.y, m.logical.width, m.logical.height}, m.scaleX});
+  for (const auto& m : monitors) attempt.outputs.push_back({m.connector, m.logical, m.scaleX});
   attempt.units =
       "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
       "the monitors are clamped to the layout's edge and then to the nearest monitor";

@@ -25,7 +25,7 @@ double placeAxis(double value, int64_t origin, int64_t size) {
 
 }  // namespace
 
-std::optional<Point> place(CGPoint at, std::optional<Point> known, const Box& box) {
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::Box& box) {
   if (box.empty()) return std::nullopt;
   bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
   if (nanX && nanY && !known) return std::nullopt;
@@ -159,12 +159,12 @@ void OutputLayout::remove(uint32_t name) {
   std::erase_if(outputs_, [name](const std::unique_ptr<Output>& o) { return o->name == name; });
 }
 
-Box OutputLayout::box() const {
+check::Box OutputLayout::box() const {
   int64_t left = std::numeric_limits<int64_t>::max(), top = left;
   int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
   for (const auto& o : outputs_) {
     check::Box b = o->box();
-    if (b.width <= 0 || b.height <= 0) continue;
+    if (b.empty()) continue;
     left = std::min(left, b.x);
     top = std::min(top, b.y);
     right = std::max(right, b.x + b.width);
@@ -178,7 +178,7 @@ std::vector<check::Output> OutputLayout::figures() const {
   std::vector<check::Output> figures;
   for (const auto& o : outputs_) {
     check::Box b = o->box();
-    if (b.width <= 0 || b.height <= 0) continue;
+    if (b.empty()) continue;
     // Physical pixels per logical one: the mode over the logical size,
     // compared along the longer sides so that a rotation does not matter.
     double scale = o->scale;
@@ -194,9 +194,9 @@ std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
   std::vector<Monitor> monitors;
   for (const auto& o : outputs_) {
     check::Box b = o->box();
-    if (b.width <= 0 || b.height <= 0) continue;
-    monitors.push_back({o->xdgName.empty() ? o->outputName : o->xdgName, Box{b.x, b.y, b.width, b.height},
-                        o->modeWidth, o->modeHeight, o->scale});
+    if (b.empty()) continue;
+    monitors.push_back(
+        {o->xdgName.empty() ? o->outputName : o->xdgName, b, o->modeWidth, o->modeHeight, o->scale});
   }
   return monitors;
 }

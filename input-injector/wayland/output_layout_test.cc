@@ -8,7 +8,7 @@
 
 namespace {
 
-using wayland::Box;
+using check::Box;
 using wayland::place;
 using wayland::Point;
 

@@ -96,7 +96,7 @@ class Wlroots final : public Backend {
 
   // Where events go, in one line.
   std::string describe() const {
-    wayland::Box box = layout_.box();
+    check::Box box = layout_.box();
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
@@ -110,8 +110,8 @@ class Wlroots final : public Backend {
   // The layout and its outputs, for the check's report.
   void figures(Attempt& attempt) const {
     attempt.units = kLogicalUnits;
-    wayland::Box box = layout_.box();
-    if (!box.empty()) attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    check::Box box = layout_.box();
+    if (!box.empty()) attempt.layout = box;
     attempt.outputs = layout_.figures();
   }
 
