@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/wheel_units.h"
 #include "wayland/connection.h"
 #include "keycodes/evdev.h"
 #include "fake-input-client.h"
@@ -30,11 +31,6 @@ constexpr uint32_t kVersion = 4;
 
 // What each request takes in the socket: a header and two 32-bit words.
 constexpr std::size_t kRequestBytes = 16;
-
-// The most pixels one wheel command scrolls; the rest of a larger delta is
-// dropped. The same bound as the X backend's 50,000 clicks, and well inside
-// what a wl_fixed holds (8,388,607).
-constexpr int64_t kMaxPixelsPerCommand = 500000;
 
 constexpr uint32_t kPressed = 1;
 constexpr uint32_t kReleased = 0;
@@ -98,11 +94,10 @@ class FakeInput final : public Backend {
 
   // The axis value is what clients read as pixels; Qt turns 10 of them into
   // one wheel click (120), GTK into one scroll step. Positive scrolls down on
-  // Wayland, where a positive delta of ours scrolls up.
+  // Wayland, where a positive delta of ours scrolls up. The bound keeps it
+  // well inside what a wl_fixed holds (8,388,607).
   void scroll(int32_t delta) override {
-    int64_t pixels = -static_cast<int64_t>(delta);
-    if (pixels > kMaxPixelsPerCommand) pixels = kMaxPixelsPerCommand;
-    if (pixels < -kMaxPixelsPerCommand) pixels = -kMaxPixelsPerCommand;
+    int64_t pixels = -injector::wheel::boundedPixels(delta);
     if (pixels == 0) return;
     org_kde_kwin_fake_input_axis(input_, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                  wl_fixed_from_int(static_cast<int32_t>(pixels)));

@@ -6,11 +6,11 @@
 // every later event is dropped.
 #include "mutter/mutter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "core/wheel_units.h"
 #include "wayland/connection.h"
 #include "keycodes/evdev.h"
 #include "mutter/layout.h"
@@ -21,10 +21,6 @@
 namespace backend {
 
 namespace {
-
-// At most this many pixels per wheel line, as on the other backends; the
-// rest of a larger delta is dropped, not carried.
-constexpr int64_t kMaxPixels = 500000;
 
 class Mutter final : public Backend {
  public:
@@ -60,7 +56,7 @@ class Mutter final : public Backend {
   void scroll(int32_t delta) override {
     if (delta == 0) return;
     // Wayland's positive axis values scroll down, macOS's and X's up.
-    session_->axis(static_cast<double>(-std::clamp<int64_t>(delta, -kMaxPixels, kMaxPixels)));
+    session_->axis(static_cast<double>(-injector::wheel::boundedPixels(delta)));
   }
 
   std::unique_ptr<mutter::Session> session_;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/wheel_units.h"
 #include "uinput/device.h"
 #include "keycodes/evdev.h"
 #include "uinput/layout.h"
@@ -26,9 +27,6 @@ using std::chrono::milliseconds;
 // a reader already watching comes (the console's keyboard needs no open).
 constexpr milliseconds kCompositorWait{2000};
 constexpr milliseconds kAloneWait{500};
-
-// High-resolution wheel units per pixel: 120 are one 10-pixel click.
-constexpr int32_t kHiResPerPixel = 12;
 
 class Uinput final : public Backend {
  public:
@@ -129,7 +127,8 @@ class Uinput final : public Backend {
     if (delta == 0 || !ready()) return;
     linux_input::WheelSteps::Turn turn = wheel_.turn(delta);
     // evdev's positive wheel values scroll up, as macOS's do.
-    auto hiRes = uinput::event(EV_REL, REL_WHEEL_HI_RES, static_cast<int32_t>(turn.pixels * kHiResPerPixel));
+    int64_t hiResUnits = turn.pixels * injector::wheel::kHiResPerPixel;
+    auto hiRes = uinput::event(EV_REL, REL_WHEEL_HI_RES, static_cast<int32_t>(hiResUnits));
     if (turn.steps != 0) send({uinput::event(EV_REL, REL_WHEEL, static_cast<int32_t>(turn.steps)), hiRes});
     else send({hiRes});
   }
