@@ -16,7 +16,6 @@
 
 #include "core/wheel_units.h"
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "fake-input-client.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -77,17 +76,13 @@ class FakeInput final : public Backend {
     connection_->queued(kRequestBytes);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     move(at);
-    uint32_t evdev = keys::evdevButton(button);
-    if (evdev == 0) return;
     org_kde_kwin_fake_input_button(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (evdev == 0) return;
+  void key(uint16_t evdev, bool press) override {
     org_kde_kwin_fake_input_keyboard_key(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }

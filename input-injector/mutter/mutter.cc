@@ -12,7 +12,6 @@
 
 #include "core/wheel_units.h"
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "mutter/layout.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -42,16 +41,14 @@ class Mutter final : public Backend {
     if (auto target = mutter::place(to, known_, monitors_)) send(*target);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     // Where the pointer is already, the button goes alone.
     auto target = mutter::place(at, known_, monitors_);
     if (target && target->logical != known_) send(*target);
-    session_->button(keys::evdevButton(button), press);
+    session_->button(evdev, press);
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    if (uint16_t evdev = keys::evdevCode(keycode)) session_->key(evdev, press);
-  }
+  void key(uint16_t evdev, bool press) override { session_->key(evdev, press); }
 
   void scroll(int32_t delta) override {
     if (delta == 0) return;

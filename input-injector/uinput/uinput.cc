@@ -12,7 +12,6 @@
 
 #include "core/wheel_units.h"
 #include "uinput/device.h"
-#include "keycodes/evdev.h"
 #include "uinput/layout.h"
 #include "linux/wheel_steps.h"
 
@@ -112,15 +111,14 @@ class Uinput final : public Backend {
     if (ready()) moveTo(to);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     if (!ready()) return;
     moveTo(at);
-    if (!failed_) send({uinput::event(EV_KEY, keys::evdevButton(button), press ? 1 : 0)});
+    if (!failed_) send({uinput::event(EV_KEY, evdev, press ? 1 : 0)});
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t code = keys::evdevCode(keycode);
-    if (code && ready()) send({uinput::event(EV_KEY, code, press ? 1 : 0)});
+  void key(uint16_t evdev, bool press) override {
+    if (ready()) send({uinput::event(EV_KEY, evdev, press ? 1 : 0)});
   }
 
   void scroll(int32_t delta) override {

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "wlroots/keyboard.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -121,10 +120,8 @@ class Wlroots final : public Backend {
  private:
   bool usable() override { return !connection_->failed(); }
   void move(CGPoint to) override { pointer_->move(to); }
-  void button(CGMouseButton button, CGPoint at, bool press) override { pointer_->button(button, at, press); }
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (!evdev) return;
+  void button(uint16_t evdev, CGPoint at, bool press) override { pointer_->button(evdev, at, press); }
+  void key(uint16_t evdev, bool press) override {
     // A keyboard not yet made holds no key: a release (release-all.txt's)
     // has nothing to release, and makes none.
     if (!keyboardTried_ && !press) return;
