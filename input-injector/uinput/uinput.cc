@@ -77,16 +77,10 @@ class Uinput final : public Backend {
     if (!device_->frame(events)) failed_ = true;
   }
 
-  // One axis in device values, as wayland::place() places a position and
-  // with one rounding: outside the box its first or last whole pixel, ±inf
-  // too; NaN (not passed here) keeps the value last sent.
+  // One axis in device values, placed as wayland::place() places a
+  // position, with one rounding: the steps are the values.
   int32_t axisValue(double value, int64_t origin, int64_t size) const {
-    double from = value - static_cast<double>(origin);
-    // The comparisons come first, so that no conversion is out of range.
-    if (!(from > 0)) return 0;
-    if (from >= static_cast<double>(size)) return static_cast<int32_t>((size - 1) * steps_);
-    double stepped = std::nearbyint(from * static_cast<double>(steps_));
-    return static_cast<int32_t>(std::min(stepped, static_cast<double>(size * steps_ - 1)));
+    return static_cast<int32_t>(wayland::placeAxis(value, origin, size, steps_));
   }
 
   // Sends the motion to `at` in a frame of its own, unless the pointer is

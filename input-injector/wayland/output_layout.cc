@@ -9,21 +9,14 @@
 
 namespace wayland {
 
-namespace {
-
-// One axis of place(): steps from the box's origin, on the grid of kSteps.
-double placeAxis(double value, int64_t origin, int64_t size) {
+double placeAxis(double value, int64_t origin, int64_t size, int64_t steps) {
   double from = value - static_cast<double>(origin);
-  double last = static_cast<double>(size - 1);
   // The comparisons come first, so that no conversion is out of range.
   if (!(from > 0)) return 0;
-  if (from >= static_cast<double>(size)) return last;
-  double stepped = std::nearbyint(from * kSteps) / kSteps;
-  double top = static_cast<double>(size) - 1.0 / kSteps;
-  return std::min(stepped, top);
+  if (from >= static_cast<double>(size)) return static_cast<double>((size - 1) * steps);
+  double stepped = std::nearbyint(from * static_cast<double>(steps));
+  return std::min(stepped, static_cast<double>(size * steps - 1));
 }
-
-}  // namespace
 
 std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::Box& box) {
   if (box.empty()) return std::nullopt;
@@ -32,7 +25,10 @@ std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::
   double originX = static_cast<double>(box.x), originY = static_cast<double>(box.y);
   double x = nanX ? (known ? known->x : originX) : at.x;
   double y = nanY ? (known ? known->y : originY) : at.y;
-  return Point{originX + placeAxis(x, box.x, box.width), originY + placeAxis(y, box.y, box.height)};
+  // Steps of 1/kSteps pixel: dividing by a power of two is exact, so this is
+  // the one rounding in placeAxis().
+  return Point{originX + placeAxis(x, box.x, box.width, kSteps) / kSteps,
+               originY + placeAxis(y, box.y, box.height, kSteps) / kSteps};
 }
 
 // One wl_output and what is known of it.

@@ -29,6 +29,13 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// One coordinate placed on [origin, origin + size) on a grid of `steps` a
+// pixel, as a count of steps from the origin: rounded once, to the nearest
+// step; outside, and for infinities, the first or last whole pixel. Not for
+// NaN. The uinput device takes the steps as its axis values, with no second
+// rounding; place() divides them by kSteps.
+double placeAxis(double value, int64_t origin, int64_t size, int64_t steps);
+
 // Where a requested position lands in the box. Each coordinate is rounded
 // to the nearest 1/kSteps pixel. Outside the box it is clamped to the first
 // or last whole pixel, infinities too. NaN keeps that axis at `known`, the
