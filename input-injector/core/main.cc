@@ -1,4 +1,4 @@
-#include "core/command_stream.h"
+#include "core/loop.h"
 
 // Arguments and environment are not read: the command stream is everything.
 int main() { return injector::runCommandStream(0); }
