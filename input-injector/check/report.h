@@ -9,12 +9,15 @@
 
 namespace check {
 
-// A rectangle in the coordinates of the product's M lines.
+// A rectangle in the coordinates of the product's M lines: the check's, and
+// the backends' own for their layouts and outputs.
 struct Box {
   int64_t x = 0;
   int64_t y = 0;
   int64_t width = 0;
   int64_t height = 0;
+  // Whether it covers no pixel at all.
+  bool empty() const { return width <= 0 || height <= 0; }
   bool operator==(const Box&) const = default;
 };
 
