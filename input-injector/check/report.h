@@ -52,15 +52,16 @@ struct Report {
   std::vector<Output> outputs;
 };
 
-// The one line that the check prints: the text, then the warning.
+// The one line that the check prints: the text, then the warning, with
+// control characters escaped (printable.h).
 std::string words(const Report& report);
 // The one JSON object that --json prints.
 std::string json(const Report& report);
 
-// The check's whole run: reads the arguments (--json, --help, --version),
-// asks `find` for the report unless only help or the version is wanted,
-// prints, and returns the exit status: 0 arriving, 1 not, 2 for an
-// argument it does not know.
+// The check's whole run: holds the standard streams (platform.h), reads
+// the arguments (--json, --help, --version), asks `find` for the report
+// unless only help or the version is wanted, prints, and returns the exit
+// status: 0 arriving, 1 not, 2 for an argument it does not know.
 int main(int argc, char** argv, Report (*find)());
 
 }  // namespace check
