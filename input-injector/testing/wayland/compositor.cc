@@ -188,7 +188,11 @@ std::string Compositor::log() const {
   return text.str();
 }
 
-bool swayCommand(const Compositor& sway, const std::string& command) {
+namespace {
+
+// Runs swaymsg on the compositor's IPC socket with these arguments; its
+// output goes to *out when one is given. True when it succeeded.
+bool swaymsg(const Compositor& sway, const std::vector<std::string>& arguments, std::string* out) {
   std::string ipc;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(sway.directory(), error)) {
@@ -196,19 +200,50 @@ bool swayCommand(const Compositor& sway, const std::string& command) {
     if (name.starts_with("sway-ipc.")) ipc = entry.path();
   }
   if (ipc.empty()) return false;
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> argv = {"swaymsg", "-s", ipc};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   pid_t pid = fork();
+  if (pid < 0) {
+    close(pipe[0]);
+    close(pipe[1]);
+    return false;
+  }
   if (pid == 0) {
     int null = ::open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(out ? pipe[1] : null, 1);
     dup2(null, 2);
-    execlp("swaymsg", "swaymsg", "-s", ipc.c_str(), command.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
+  close(pipe[1]);
+  char chunk[4096];
+  for (ssize_t got; (got = read(pipe[0], chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    if (out) out->append(chunk, static_cast<std::size_t>(got));
+  }
+  close(pipe[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool swayCommand(const Compositor& sway, const std::string& command) {
+  return swaymsg(sway, {command}, nullptr);
+}
+
+std::string swayQuery(const Compositor& sway, const std::string& type) {
+  std::string out;
+  return swaymsg(sway, {"-t", type, "-r"}, &out) ? out : "";
 }
 
 }  // namespace wayland_testing

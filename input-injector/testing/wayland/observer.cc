@@ -77,7 +77,11 @@ std::vector<std::string> probeKeyboard(Product& product, Observer& observer) {
     product.write("K 122 1\nK 122 0\n");
     while (auto line = observer.next(100)) {
       seen.push_back(*line);
-      if (line->starts_with("key 59 0")) return seen;
+      if (line->starts_with("key 59 0")) {
+        // The probes written while the first was on its way arrive too.
+        for (std::string& rest : observer.drain()) seen.push_back(std::move(rest));
+        return seen;
+      }
     }
   }
   throw std::runtime_error("no probe key reached the observer: " + joined(seen));

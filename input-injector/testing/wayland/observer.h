@@ -63,7 +63,7 @@ class Product {
 // Sends presses and releases of F1 (evdev 59) until the observer sees one:
 // a seat without a keyboard gets one at the product's first key, and a
 // window receives keys only once it has learnt of it. Returns what the
-// observer printed meanwhile.
+// observer printed meanwhile, the later probes' keys included.
 std::vector<std::string> probeKeyboard(Product& product, Observer& observer);
 
 // The lines that start with one of the prefixes, in their order.
