@@ -25,6 +25,8 @@ class Mutter {
   // Starts it and waits until its socket is there and its remote desktop
   // has an owner on the bus; throws if not.
   explicit Mutter(const std::vector<Monitor>& monitors = {Monitor{}});
+  // Lets what a test stopped go on, so that it can be ended.
+  ~Mutter();
   Mutter(const Mutter&) = delete;
   Mutter& operator=(const Mutter&) = delete;
 
@@ -44,10 +46,18 @@ class Mutter {
   // Ends the bus at once; mutter lives on.
   void killBus();
 
+  // What a test can stall, as a machine too busy to run it would.
+  enum class Part { mutter, bus };
+  // Stops it (SIGSTOP) until resume(); the other parts go on.
+  void stop(Part part);
+  void resume(Part part);
+
  private:
   pid_t pidIn(const std::string& file) const;
+  static const char* pidFile(Part part);
 
   wayland_testing::Compositor compositor_;
+  std::vector<Part> stopped_;
 };
 
 }  // namespace mutter_testing
