@@ -1,9 +1,11 @@
 #include "chooser/choose.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "kwin/fake_input.h"
+#include "linux/servers.h"
 #include "mutter/mutter.h"
 #include "uinput/uinput.h"
 #include "wlroots/wlroots.h"
@@ -13,20 +15,34 @@ namespace backend {
 
 namespace {
 
-// The order of preference. A Wayland compositor, where there is one, comes
-// before X: it hands our devices' events to native and Xwayland clients
-// alike, while XTest reaches only the X clients. So a compositor that offers
-// none of the input protocols gets a uinput device, which its libinput
-// reads; X keeps XTest; and the console, with no display at all, gets
-// uinput too.
-constexpr Connect kOrder[] = {
-    connectWlroots,
-    connectKWinFakeInput,
-    connectMutter,
-    connectUinputUnderWayland,
-    connectXTest,
-    connectUinputWithoutDisplay,
+// One backend's place in the order: the server it posts to, and its way of
+// connecting.
+struct Step {
+  Server server;
+  Connect connect;
 };
+
+// The order of preference, server by server in kServerOrder's order. So a
+// compositor that offers none of the input protocols gets a uinput device,
+// which its libinput reads; X keeps XTest; and the console, with no display
+// at all, gets uinput too.
+constexpr Step kOrder[] = {
+    {Server::wayland, connectWlroots},
+    {Server::wayland, connectKWinFakeInput},
+    {Server::wayland, connectMutter},
+    {Server::wayland, connectUinputUnderWayland},
+    {Server::x11, connectXTest},
+    {Server::none, connectUinputWithoutDisplay},
+};
+
+// Whether the steps go through the servers in kServerOrder's order, each
+// server's steps together.
+constexpr bool inServerOrder(std::span<const Step> steps) {
+  for (std::size_t i = 1; i < steps.size(); ++i)
+    if (placeInOrder(steps[i].server) < placeInOrder(steps[i - 1].server)) return false;
+  return true;
+}
+static_assert(inServerOrder(kOrder), "kOrder tries the servers in kServerOrder's order");
 
 bool samePlace(const Attempt& a, const Attempt& b) { return a.display == b.display && a.socket == b.socket; }
 
@@ -69,15 +85,13 @@ check::Report reportOf(Attempt& winner) {
   report.outputs = std::move(winner.outputs);
   return report;
 }
-// The servers of kOrder's backends, in its order.
-constexpr Server kServers[] = {Server::wayland, Server::x11};
 
 }  // namespace
 
 Choice choose() {
   std::vector<Attempt> failed;
-  for (Connect connect : kOrder) {
-    Attempt attempt = connect();
+  for (const Step& step : kOrder) {
+    Attempt attempt = step.connect();
     if (attempt.backend) {
       Choice choice{std::move(attempt.backend), reportOf(attempt)};
       // A compositor that was reachable, or named and not reached, serves
@@ -102,7 +116,5 @@ Choice choose() {
   }
   return choice;
 }
-
-std::span<const Server> serverOrder() { return kServers; }
 
 }  // namespace backend

@@ -18,6 +18,7 @@
 #include "wlroots/keyboard.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
+#include "wayland/seat_keymap.h"
 #include "wlroots/pointer.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
@@ -141,7 +142,7 @@ class Wlroots final : public Backend {
   void makeKeyboard() {
     keyboardTried_ = true;
     std::string keymap;
-    if (seatHasKeyboard()) keymap = wlroots::seatKeymap(*connection_, seat_);
+    if (seatHasKeyboard()) keymap = wayland::seatKeymap(*connection_, seat_);
     keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap);
     if (keyboard_) connection_->roundtrip();
   }
