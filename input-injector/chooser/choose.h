@@ -20,7 +20,8 @@ struct Choice {
 };
 
 // Tries each backend in order and keeps the first that connects; those
-// tried before it are closed again.
+// tried before it are closed again. The Wayland backends are tried on one
+// connection to the compositor, opened here once.
 Choice choose();
 
 }  // namespace backend
