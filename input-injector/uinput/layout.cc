@@ -27,7 +27,7 @@ Layout compositorLayout(wayland::Connection& connection) {
   // after the next.
   connection.roundtrip();
   connection.roundtrip();
-  wayland::Box box = outputs.box();
+  check::Box box = outputs.box();
   std::string where = "wayland compositor " + connection.socketPath();
   if (box.empty()) {
     Layout layout = kernelLayout();
