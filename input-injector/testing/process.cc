@@ -91,6 +91,8 @@ Child::Child(const std::string& path, const std::vector<std::string>& env,
     }
     signal(SIGPIPE, SIG_DFL);
     refuseHostUinput(path.c_str());
+    // A program run under a tracer (strace) is the product all the same.
+    for (const std::string& arg : args) refuseHostUinput(arg.c_str());
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -29,7 +29,8 @@ long peakKiB(const rusage& usage);
 // where this machine would let it post into a desktop the test did not
 // start: with no display the product falls back to a uinput device, which
 // every session of the machine reads. Only the test VM's guest, whose init
-// sets INJECTOR_TEST_VM, may run it with /dev/uinput writable.
+// sets INJECTOR_TEST_VM, may run it with /dev/uinput writable. Child
+// applies it to the path and to each argument, for a tracer that runs it.
 void refuseHostUinput(const char* path);
 
 struct Outcome {

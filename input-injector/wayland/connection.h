@@ -45,10 +45,13 @@ class Connection {
   // Binds the global at the lower of its version and `version`.
   void* bind(const Global& global, const wl_interface* interface, uint32_t version) const;
 
-  // Called for every global announced or removed after the call; the
-  // callbacks must live as long as the connection.
-  void onGlobal(std::function<void(const Global&)> added);
-  void onGlobalRemoved(std::function<void(uint32_t name)> removed);
+  // Calls `added` for every global announced and `removed` for every one
+  // removed after the call, until forget(owner).
+  void follow(const void* owner, std::function<void(const Global&)> added,
+              std::function<void(uint32_t name)> removed);
+  // Ends what follow(owner) started, so that an owner that goes before the
+  // connection (a backend that did not connect) leaves it usable.
+  void forget(const void* owner);
 
   // Waits until the compositor has handled everything sent so far and its
   // answers are dispatched. False once the connection has failed.
@@ -75,8 +78,12 @@ class Connection {
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   std::vector<Global> globals_;
-  std::vector<std::function<void(const Global&)>> added_;
-  std::vector<std::function<void(uint32_t)>> removed_;
+  struct Follower {
+    const void* owner;
+    std::function<void(const Global&)> added;
+    std::function<void(uint32_t)> removed;
+  };
+  std::vector<Follower> followers_;
   std::size_t queued_ = 0;
   bool failed_ = false;
 };

@@ -248,9 +248,8 @@ Attempt connectXTest() {
   Attempt attempt;
   attempt.name = "x11";
   std::string name = XDisplayName(nullptr);
-  attempt.configured = !name.empty();
-  if (!attempt.configured) {
-    attempt.text = "no X display configured: DISPLAY is not set";
+  if (name.empty()) {
+    attempt.outcome = {Outcome::absent, "no X display configured: DISPLAY is not set"};
     return attempt;
   }
   attempt.display = name;
@@ -266,30 +265,31 @@ Attempt connectXTest() {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
-      attempt.text = notAnswering(name);
+      attempt.outcome = {Outcome::refused, notAnswering(name)};
     else
-      attempt.text = "X display " + name + " refused the connection (" + reason +
-                     "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie";
+      attempt.outcome = {Outcome::refused, "X display " + name + " refused the connection (" + reason +
+                                               "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie"};
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);
   int eventBase, errorBase, major, minor;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) || gone) {
     if (!gone) XCloseDisplay(display);
-    attempt.text = "X display " + name +
-                   " has no XTEST extension, which input-injector posts through: start the server with it";
+    attempt.outcome = {Outcome::refused, "X display " + name +
+                                             " has no XTEST extension, which input-injector posts through: start "
+                                             "the server with it"};
     return attempt;
   }
   Screen* screen = DefaultScreenOfDisplay(display);
   int64_t width = WidthOfScreen(screen), height = HeightOfScreen(screen);
-  attempt.text = "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
-                 std::to_string(minor) + ", screen " + std::to_string(width) + "x" + std::to_string(height);
+  attempt.outcome = {Outcome::connected, "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
+                                             std::to_string(minor) + ", screen " + std::to_string(width) + "x" +
+                                             std::to_string(height)};
   attempt.units =
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
   attempt.layout = check::Box{0, 0, width, height};
   attempt.outputs = {{"screen " + std::to_string(DefaultScreen(display)), *attempt.layout, 1}};
-  attempt.onlyX = true;
   attempt.backend = std::make_unique<XTest>(display);
   return attempt;
 }
