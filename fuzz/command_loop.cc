@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "testing/clock_fake.h"
-#include "core/command_stream.h"
-#include "core/key.h"
+#include "core/dispatch.h"
+#include "core/line_reader.h"
+#include "core/loop.h"
 #include "core/pointer.h"
+#include "reference.h"
+#include "testing/clock_fake.h"
 #include "testing/process.h"
 #include "testing/recorder.h"
-#include "reference.h"
 #include "trace/trace.h"
 
 namespace {
@@ -130,9 +131,9 @@ struct Model {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-void checkSame(const CGEvent& got, const CGEvent& want) {
+void checkSame(const CGEvent& got, const CGEvent& want, CGEventSourceRef source) {
   FUZZ_CHECK(got.type == want.type);
-  FUZZ_CHECK(got.source == injector::src);
+  FUZZ_CHECK(got.source == source);
   FUZZ_CHECK(sameBits(got.location.x, want.location.x));
   FUZZ_CHECK(sameBits(got.location.y, want.location.y));
   FUZZ_CHECK(got.button == want.button);
@@ -210,8 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   recorder.reset();
   recorder.openSource = !(settings & 1);
   injector::fakeClock = injector::FakeClock{};
-  injector::startUp();
-  FUZZ_CHECK((injector::src != nullptr) == recorder.openSource);
+  injector::State state = injector::startUp();
+  FUZZ_CHECK((state.source != nullptr) == recorder.openSource);
 
   std::vector<std::string_view> expectedLines = reference::lines(stream);
   PiecewiseStream input(stream, random);
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::size_t postedBefore = recorder.posted.size();
     int callsBefore = recorder.createCalls;
-    injector::handleLine(line);
+    injector::handleLine(state, line);
     std::optional<CGEvent> wanted = model.line(line, now);
 
     // At most one event per line, the one the line asks for, and a create
@@ -241,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(recorder.createCalls - callsBefore == (wanted ? 1 : 0));
     if (wanted && !recorder.failCreation) {
       FUZZ_CHECK(recorder.posted.size() == postedBefore + 1);
-      checkSame(recorder.posted.back(), *wanted);
+      checkSame(recorder.posted.back(), *wanted, state.source);
       // The trace shows it as one line.
       std::string traced;
       sink::formatTrace(recorder.posted.back(), traced);
@@ -252,11 +253,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Every created event was released, once, before the next line.
     FUZZ_CHECK(recorder.released == recorder.created);
     FUZZ_CHECK(static_cast<std::size_t>(recorder.created) == recorder.posted.size());
-    FUZZ_CHECK((injector::flags & ~kModifierMasks) == 0);
-    FUZZ_CHECK(injector::flags == model.flags);
-    FUZZ_CHECK(injector::down == model.down);
-    FUZZ_CHECK(sameBits(injector::last.x, model.last.x) && sameBits(injector::last.y, model.last.y));
-    FUZZ_CHECK(injector::clickCount == model.clickCount);
+    FUZZ_CHECK((state.flags & ~kModifierMasks) == 0);
+    FUZZ_CHECK(state.flags == model.flags);
+    FUZZ_CHECK(state.down == model.down);
+    FUZZ_CHECK(sameBits(state.last.x, model.last.x) && sameBits(state.last.y, model.last.y));
+    FUZZ_CHECK(state.clickCount == model.clickCount);
   }
   FUZZ_CHECK(index == expectedLines.size());
   return 0;

@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/command_stream.h"
+#include "core/line_reader.h"
 #include "testing/process.h"
-#include "testing/test_support.h"
 
 namespace injector {
 namespace {
@@ -102,19 +101,6 @@ TEST(LineReader, ReadErrorEndsTheInput) {
   LineReader reader(-1);
   std::string_view line;
   EXPECT_FALSE(reader.next(line));
-}
-
-class RunTest : public InjectorTest {};
-
-TEST_F(RunTest, DeliversBeforeEachReadAndAtTheEnd) {
-  int fd = bytesFd("M 1 2\nM 3 4");
-  EXPECT_EQ(runCommandStream(fd), 0);
-  close(fd);
-  EXPECT_EQ(traced(), (std::vector<std::string>{
-                          "mouseMoved x=1 y=2 button=0 clicks=1 flags=0x0",
-                          "mouseMoved x=3 y=4 button=0 clicks=1 flags=0x0",
-                      }));
-  EXPECT_GE(recorder.flushes, 2);
 }
 
 }  // namespace

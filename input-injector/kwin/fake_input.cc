@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "core/wheel_units.h"
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "fake-input-client.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -30,11 +30,6 @@ constexpr uint32_t kVersion = 4;
 
 // What each request takes in the socket: a header and two 32-bit words.
 constexpr std::size_t kRequestBytes = 16;
-
-// The most pixels one wheel command scrolls; the rest of a larger delta is
-// dropped. The same bound as the X backend's 50,000 clicks, and well inside
-// what a wl_fixed holds (8,388,607).
-constexpr int64_t kMaxPixelsPerCommand = 500000;
 
 constexpr uint32_t kPressed = 1;
 constexpr uint32_t kReleased = 0;
@@ -81,28 +76,23 @@ class FakeInput final : public Backend {
     connection_->queued(kRequestBytes);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     move(at);
-    uint32_t evdev = keys::evdevButton(button);
-    if (evdev == 0) return;
     org_kde_kwin_fake_input_button(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (evdev == 0) return;
+  void key(uint16_t evdev, bool press) override {
     org_kde_kwin_fake_input_keyboard_key(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
   // The axis value is what clients read as pixels; Qt turns 10 of them into
   // one wheel click (120), GTK into one scroll step. Positive scrolls down on
-  // Wayland, where a positive delta of ours scrolls up.
+  // Wayland, where a positive delta of ours scrolls up. The bound keeps it
+  // well inside what a wl_fixed holds (8,388,607).
   void scroll(int32_t delta) override {
-    int64_t pixels = -static_cast<int64_t>(delta);
-    if (pixels > kMaxPixelsPerCommand) pixels = kMaxPixelsPerCommand;
-    if (pixels < -kMaxPixelsPerCommand) pixels = -kMaxPixelsPerCommand;
+    int64_t pixels = -injector::wheel::boundedPixels(delta);
     if (pixels == 0) return;
     org_kde_kwin_fake_input_axis(input_, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                  wl_fixed_from_int(static_cast<int32_t>(pixels)));
@@ -152,7 +142,7 @@ Attempt connectKWinFakeInput() {
     attempt.text = where + " went away when " + kInterface + " was bound";
     return attempt;
   }
-  wayland::Box box = layout->box();
+  check::Box box = layout->box();
   std::string text = where + ", KWin's fake input " + kInterface + " " + std::to_string(kVersion) + ", ";
   if (box.empty()) {
     text += "no outputs (pointer motion goes nowhere)";
@@ -160,7 +150,7 @@ Attempt connectKWinFakeInput() {
     text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
             std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
             (layout->outputs() == 1 ? " output)" : " outputs)");
-    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.layout = box;
   }
   attempt.text = std::move(text);
   attempt.units =

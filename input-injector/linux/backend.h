@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/report.h"
+#include "keycodes/evdev.h"
 #include "standin/cg.h"
 
 namespace backend {
@@ -24,7 +25,8 @@ class Backend {
   virtual ~Backend() = default;
 
   // The event, complete, at the moment the program posts it: sorted by its
-  // kind here, once for every backend.
+  // kind here, and its button or key translated to evdev's code, once for
+  // every backend. A button or key with no evdev code is dropped.
   void post(const CGEvent& event) {
     if (!usable()) return;
     switch (event.type) {
@@ -36,16 +38,16 @@ class Backend {
       case kCGEventLeftMouseDown:
       case kCGEventRightMouseDown:
       case kCGEventOtherMouseDown:
-        button(event.button, event.location, true);
+        if (uint16_t code = keys::evdevButton(event.button)) button(code, event.location, true);
         break;
       case kCGEventLeftMouseUp:
       case kCGEventRightMouseUp:
       case kCGEventOtherMouseUp:
-        button(event.button, event.location, false);
+        if (uint16_t code = keys::evdevButton(event.button)) button(code, event.location, false);
         break;
       case kCGEventKeyDown:
       case kCGEventKeyUp:
-        key(event.keycode, event.type == kCGEventKeyDown);
+        if (uint16_t code = keys::evdevCode(event.keycode)) key(code, event.type == kCGEventKeyDown);
         break;
       case kCGEventScrollWheel:
         scroll(event.wheel[0]);
@@ -65,11 +67,11 @@ class Backend {
   virtual bool usable() = 0;
   // A move, or a drag while a button is held.
   virtual void move(CGPoint to) = 0;
-  // A press or release of the platform button (0 left, 1 right, 2 center)
-  // at this position.
-  virtual void button(CGMouseButton button, CGPoint at, bool press) = 0;
-  // A press or release of the key with this macOS keycode.
-  virtual void key(CGKeyCode keycode, bool press) = 0;
+  // A press or release of the button with this evdev code (BTN_LEFT,
+  // BTN_RIGHT, BTN_MIDDLE) at this position.
+  virtual void button(uint16_t evdev, CGPoint at, bool press) = 0;
+  // A press or release of the key with this evdev code, never 0.
+  virtual void key(uint16_t evdev, bool press) = 0;
   // A turn of the vertical wheel by this many pixels, positive up.
   virtual void scroll(int32_t delta) = 0;
 };

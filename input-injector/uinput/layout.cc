@@ -31,7 +31,7 @@ std::optional<Layout> compositorLayout() {
   // after the next.
   connection->roundtrip();
   connection->roundtrip();
-  wayland::Box box = outputs.box();
+  check::Box box = outputs.box();
   std::string where = "wayland compositor " + connection->socketPath();
   if (box.empty()) {
     Layout layout = kernelLayout();

@@ -12,7 +12,7 @@
 namespace uinput {
 
 struct Layout {
-  wayland::Box box;
+  check::Box box;
   // Where the box came from, for the check ("wayland compositor
   // /run/user/1000/wayland-0", "DRM card0-HDMI-A-1", "the default").
   std::string source;

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "wlroots/keyboard.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -96,7 +95,7 @@ class Wlroots final : public Backend {
 
   // Where events go, in one line.
   std::string describe() const {
-    wayland::Box box = layout_.box();
+    check::Box box = layout_.box();
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
@@ -110,8 +109,8 @@ class Wlroots final : public Backend {
   // The layout and its outputs, for the check's report.
   void figures(Attempt& attempt) const {
     attempt.units = kLogicalUnits;
-    wayland::Box box = layout_.box();
-    if (!box.empty()) attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    check::Box box = layout_.box();
+    if (!box.empty()) attempt.layout = box;
     attempt.outputs = layout_.figures();
   }
 
@@ -121,10 +120,8 @@ class Wlroots final : public Backend {
  private:
   bool usable() override { return !connection_->failed(); }
   void move(CGPoint to) override { pointer_->move(to); }
-  void button(CGMouseButton button, CGPoint at, bool press) override { pointer_->button(button, at, press); }
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (!evdev) return;
+  void button(uint16_t evdev, CGPoint at, bool press) override { pointer_->button(evdev, at, press); }
+  void key(uint16_t evdev, bool press) override {
     // A keyboard not yet made holds no key: a release (release-all.txt's)
     // has nothing to release, and makes none.
     if (!keyboardTried_ && !press) return;
