@@ -93,6 +93,7 @@ struct Plumbing {
       case Stream::Kind::null: from = open("/dev/null", O_RDWR | O_CLOEXEC); break;
       case Stream::Kind::inherit: return;
       case Stream::Kind::file: from = file; break;
+      case Stream::Kind::closed: close(target); return;
     }
     if (from == target) {
       fcntl(target, F_SETFD, 0);
@@ -195,15 +196,26 @@ std::optional<std::string> Child::readLine(int timeoutMs) {
   }
 }
 
-Outcome Child::finish() {
+Outcome Child::finish(int timeoutMs) {
   Outcome outcome;
   closeInput();
   outcome.out = std::move(outBuffer_);
   outBuffer_.clear();
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto killAt = [&] {
+    if (timeoutMs < 0 || outcome.timedOut) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(left.count());
+    kill(pid_, SIGKILL);
+    outcome.timedOut = true;
+    return -1;
+  };
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int ready = poll(fds, 2, killAt());
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -221,7 +233,11 @@ Outcome Child::finish() {
   }
   out_ = err_ = -1;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  // Without pipes to watch, its end is waited for by polling.
+  for (;;) {
+    pid_t ended = waitpid(pid_, &status, timeoutMs < 0 || outcome.timedOut ? 0 : WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) break;
+    if (ended == 0 && killAt() >= 0) poll(nullptr, 0, 10);
   }
   pid_ = -1;
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();

@@ -43,19 +43,22 @@ struct Outcome {
   std::string out;
   std::string err;
   double seconds = 0;  // from just before the start until it was reaped
+  bool timedOut = false;  // it had not ended within finish()'s bound, and was killed
 };
 
 // Where one of a child's standard streams is connected: a pipe the Child
 // holds (what write, readLine and finish use), /dev/null, the caller's own
 // stream, or a file opened for reading, as a host would redirect it.
 struct Stream {
-  enum class Kind { pipe, null, inherit, file };
+  enum class Kind { pipe, null, inherit, file, closed };
   Kind kind = Kind::pipe;
   std::string path;  // for file
 };
 inline Stream toNull() { return {Stream::Kind::null, {}}; }
 inline Stream inherited() { return {Stream::Kind::inherit, {}}; }
 inline Stream fromFile(std::string path) { return {Stream::Kind::file, std::move(path)}; }
+// No stream at all: the descriptor is closed, as a careless host may leave it.
+inline Stream closedStream() { return {Stream::Kind::closed, {}}; }
 
 // How to start a child beyond its path: env and args as Child's, and its
 // three standard streams.
@@ -92,8 +95,9 @@ class Child {
   // becomes readable when more comes than readLine has already taken in.
   int outputFd() const { return out_; }
   // Closes standard input, reads both outputs (where they are pipes) to
-  // their end and waits.
-  Outcome finish();
+  // their end and waits; with a bound, at most that long before it kills
+  // the child (Outcome::timedOut).
+  Outcome finish(int timeoutMs = -1);
 
  private:
   pid_t pid_ = -1;
