@@ -59,6 +59,18 @@ using testing_process::plus;
 
 testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
 
+// The product ended in time, with status 0 and in silence, and left X's
+// pointer at (x, y).
+void expectSilentEndAt(const testing_process::Outcome& ended, const xtest_testing::Observer& onX, int x, int y) {
+  EXPECT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+  int px = -1, py = -1;
+  onX.pointer(px, py);
+  EXPECT_EQ(px, x);
+  EXPECT_EQ(py, y);
+}
+
 void expectSilentRun(const std::string& stream, const Env& env) {
   check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
 }
@@ -78,13 +90,7 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
   wayland_testing::Product product(PRODUCT_PATH, sway, observer, {"DISPLAY=" + x.name()});
   product.write("M 300 400\n");
   EXPECT_FALSE(observer.until("motion 300 400").empty());
-  auto ended = product.finish();
-  EXPECT_EQ(ended.status, 0);
-  EXPECT_EQ(ended.out + ended.err, "");
-  int px = -1, py = -1;
-  xObserver.pointer(px, py);
-  EXPECT_EQ(px, 5);
-  EXPECT_EQ(py, 5);
+  expectSilentEndAt(product.finish(), xObserver, 5, 5);
 }
 
 // Every output in logical pixels, with its scale.
@@ -212,14 +218,7 @@ TEST(BackendChoice, StandardStreamsStayThePrograms) {
   xtest_testing::Observer observer(x.name());
   testing_process::Child product(PRODUCT_PATH, plus(onX, {"WAYLAND_SOCKET=0"}));
   product.write("M 17 23\n");
-  testing_process::Outcome ended = product.finish(10000);
-  EXPECT_FALSE(ended.timedOut);
-  EXPECT_EQ(ended.status, 0);
-  EXPECT_EQ(ended.out + ended.err, "");
-  int px = -1, py = -1;
-  observer.pointer(px, py);
-  EXPECT_EQ(px, 17);
-  EXPECT_EQ(py, 23);
+  expectSilentEndAt(product.finish(10000), observer, 17, 23);
 
   // WAYLAND_SOCKET=1: the check's report is on standard output, not in
   // the X connection; without X it says why no compositor was taken.
