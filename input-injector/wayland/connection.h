@@ -28,6 +28,9 @@ class Connection {
   // (WAYLAND_DISPLAY, XDG_RUNTIME_DIR) and walks its registry; null when
   // none is reachable or it fails at once. Never prints: the library's log
   // handler is replaced first, for the whole process.
+  // A WAYLAND_SOCKET that names a standard stream is never taken: it is
+  // stale, and the library would read commands' bytes as the protocol and
+  // close the stream (handedStandardStream()).
   static std::unique_ptr<Connection> open();
   ~Connection();
   Connection(const Connection&) = delete;
@@ -87,6 +90,10 @@ class Connection {
   std::size_t queued_ = 0;
   bool failed_ = false;
 };
+
+// The standard stream WAYLAND_SOCKET names ("standard input" for 0), read
+// as the client library reads it; null when it names none.
+const char* handedStandardStream();
 
 // The time stamp of an event: milliseconds of the monotonic clock, wrapping
 // as the protocol's 32 bits do.
