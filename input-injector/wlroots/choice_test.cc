@@ -12,6 +12,7 @@
 #include "testing/check_run.h"
 #include "testing/wayland/compositor.h"
 #include "testing/wayland/observer.h"
+#include "testing/wayland/product_expect.h"
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
 #include "testing/x11/x_server.h"
@@ -32,14 +33,14 @@ constexpr const char* kOnlyX = "only X clients will see the events, not native W
 
 // What the check reports for sway's outputs.
 check::Report swayReport(const Compositor& sway, const std::string& layout, check::Box box,
-                         std::vector<check::Output> outputs) {
+                         std::vector<check::Output> outputs, const std::string& keymap = "the default keymap") {
   check::Report report;
   report.arrives = true;
   report.backend = "wlroots";
   report.socket = sway.directory() + "/" + sway.socket();
   report.text = "wayland compositor " + report.socket +
-                ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, the default "
-                "keymap, layout " + layout;
+                ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, " + keymap +
+                ", layout " + layout;
   report.units =
       "logical pixels of the compositor's layout, the box around every output; positions outside it are "
       "clamped to its edge";
@@ -121,6 +122,44 @@ TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
     auto ended = p->finish();
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out + ended.err, "");
+  }
+}
+
+// On a seat without a keyboard the keys go with the default keymap: what
+// xkbcommon would say of the environment's names stays unwritten, names that
+// do not compile give way to xkbcommon's own defaults so that keys still
+// arrive, and the check says which keymap it is and why.
+TEST(BackendChoice, TheDefaultKeymapSurvivesABadEnvironment) {
+  struct Case {
+    Env variables;
+    std::string keymap;
+  };
+  const Case cases[] = {
+      {{"XKB_DEFAULT_LAYOUT=nosuch", "XKB_LOG_LEVEL=debug"},
+       "the default keymap (XKB_DEFAULT_LAYOUT=nosuch does not compile: English (US) instead)"},
+      {{"XKB_DEFAULT_LAYOUT=nosuch", "XKB_DEFAULT_VARIANT=\x1b[31m"},
+       "the default keymap (XKB_DEFAULT_LAYOUT=nosuch, XKB_DEFAULT_VARIANT=\x1b[31m do not compile: English (US) "
+       "instead)"},
+      {{"XKB_DEFAULT_OPTIONS=nosuch:opt"}, "the default keymap"},
+      {{"XKB_LOG_LEVEL=debug", "XKB_LOG_VERBOSITY=10"}, "the default keymap"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables[0]);
+    Compositor sway(wayland_testing::sway());
+    Env env = plus(c.variables, {"DISPLAY"});
+    expectReport(CHECK_PATH, plus(sway.clientEnvironment(), env),
+                 swayReport(sway, "1280x1024 at 0,0 (1 output)", {0, 0, 1280, 1024},
+                            {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}}, c.keymap),
+                 c.variables[0]);
+    wayland_testing::Observer observer(sway);
+    wayland_testing::Product product(PRODUCT_PATH, sway, observer, env);
+    wayland_testing::probeKeyboard(product, observer);
+    // The key right of T is Y on us.
+    product.write("K 16 1\nK 16 0\n");
+    auto seen = observer.until("key 21 0");
+    ASSERT_FALSE(seen.empty()) << sway.log();
+    EXPECT_EQ(seen.back(), "key 21 0 y") << wayland_testing::joined(seen);
+    wayland_testing::expectSilentEnd(product);
   }
 }
 

@@ -11,11 +11,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "testing/process.h"
 
 namespace xtest_testing {
+
+// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
+void writeCookieFile(const std::string& path) {
+  auto field = [](std::string bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+  };
+  std::string cookie(16, '\0');
+  std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
+  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
+                                               field(cookie);
+}
 
 namespace {
 
