@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check/json.h"
+#include "check/printable.h"
 #include "check/report.h"
 
 namespace {
@@ -73,6 +74,27 @@ TEST(Report, NotArriving) {
             "\"reason\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\",\"warning\":null,"
             "\"units\":null,\"layout\":null,\"outputs\":[],"
             "\"text\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\"}");
+}
+
+TEST(Report, WordsEscapeWhatCouldDriveATerminal) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"go\x1b[31m away\a", "go\\x1B[31m away\\x07"},
+      {"two\nlines\r\t\x7f", "two\\x0Alines\\x0D\\x09\\x7F"},
+      // C1 controls (CSI is U+009B) and bytes that are not UTF-8.
+      {"\xc2\x9b" "2J \x9b \xff", "\\u009B2J \\x9B \\xFF"},
+      // What is printable stays as it is, a backslash too.
+      {"caf\xc3\xa9 \\ \xe2\x82\xac", "caf\xc3\xa9 \\ \xe2\x82\xac"},
+  };
+  for (const Case& c : cases) {
+    check::Report report;
+    report.text = c.text;
+    EXPECT_EQ(check::words(report), c.printed) << c.text;
+    EXPECT_EQ(check::printable(c.text), c.printed) << c.text;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Linux: the xkb keymap of the server the product would post to, learned in
 // the product's start-up order, or the one named.
-#include "chooser/choose.h"
+#include "linux/servers.h"
 #include "text/keymap_sources.h"
 #include "text/layout.h"
 #include "text/xkb_search.h"
@@ -23,7 +23,7 @@ std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error)
   }
   std::optional<Keymap> keymap;
   if (named.empty()) {
-    for (backend::Server server : backend::serverOrder()) {
+    for (backend::Server server : backend::kServerOrder) {
       keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get());
       if (keymap) break;
     }

@@ -51,6 +51,22 @@ TEST(Typing, NamesEachMissingCharacterWithItsLineAndColumn) {
   EXPECT_EQ(typed.lines, "K 0 1\nK 0 0\nK 36 1\nK 36 0\nK 0 1\nK 0 0\n");
 }
 
+TEST(Typing, EveryReturnStartsALineForWhereAMissingCharacterStands) {
+  // A lone carriage return is a Return as a line feed is, and a CR LF pair
+  // is one.
+  struct Case {
+    const char* text;
+    const char* where;
+  };
+  for (const Case& c : {Case{"a\rb\r\xD0\xB1", "(line 3, column 1)"}, Case{"a\r\n\r\n\xD0\xB1", "(line 3, column 1)"},
+                        Case{"a\n\r\xD0\xB1", "(line 3, column 1)"}, Case{"\ra\xD0\xB1", "(line 2, column 2)"}}) {
+    Typed typed = type(c.text, SmallLayout());
+    ASSERT_FALSE(typed.missing.empty()) << c.text;
+    std::string described = describe(typed.missing.back());
+    EXPECT_EQ(described.substr(described.find('(')), c.where) << c.text;
+  }
+}
+
 TEST(Typing, TextThatIsNotUtf8IsRefusedWhole) {
   Typed typed = type("aa\xC3(", SmallLayout());
   EXPECT_TRUE(typed.invalid);

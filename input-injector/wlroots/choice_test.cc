@@ -190,4 +190,43 @@ TEST(BackendChoice, NeitherReachable) {
   rmdir(pattern);
 }
 
+// A stream the host left closed, or a stale WAYLAND_SOCKET that names one,
+// never becomes a server connection: the program would read the protocol
+// as its commands, or write its report into the server.
+TEST(BackendChoice, StandardStreamsStayThePrograms) {
+  xtest_testing::XServer x;
+  Compositor sway(wayland_testing::sway());
+  const Env onX = {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"};
+  testing_process::Launch closedInput;
+  closedInput.in = testing_process::closedStream();
+  for (const Env& env : {onX, plus(sway.clientEnvironment(), {"DISPLAY"})}) {
+    closedInput.env = env;
+    testing_process::Child product(PRODUCT_PATH, closedInput);
+    testing_process::Outcome ended = product.finish(10000);
+    EXPECT_FALSE(ended.timedOut) << env[0];
+    EXPECT_EQ(ended.status, 0) << env[0];
+    EXPECT_EQ(ended.out + ended.err, "") << env[0];
+  }
+
+  // WAYLAND_SOCKET=0: the commands on standard input reach X.
+  xtest_testing::Observer observer(x.name());
+  testing_process::Child product(PRODUCT_PATH, plus(onX, {"WAYLAND_SOCKET=0"}));
+  product.write("M 17 23\n");
+  testing_process::Outcome ended = product.finish(10000);
+  EXPECT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+  int px = -1, py = -1;
+  observer.pointer(px, py);
+  EXPECT_EQ(px, 17);
+  EXPECT_EQ(py, 23);
+
+  // WAYLAND_SOCKET=1: the check's report is on standard output, not in
+  // the X connection; without X it says why no compositor was taken.
+  expectReport(CHECK_PATH, plus(onX, {"WAYLAND_SOCKET=1"}), checkPosting(x.name()));
+  expectReport(CHECK_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET=1"},
+               failing("", "WAYLAND_SOCKET=1 names standard output, not a connection to a Wayland compositor: unset "
+                           "it, or start this program from the compositor that handed it over"));
+}
+
 }  // namespace

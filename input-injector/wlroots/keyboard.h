@@ -18,15 +18,11 @@ struct zwp_virtual_keyboard_manager_v1;
 
 namespace wlroots {
 
-// The keymap of the seat's keyboard, as its text with the terminating NUL,
-// for a seat that has a keyboard; empty if it tells none. One round trip.
-std::string seatKeymap(wayland::Connection& connection, wl_seat* seat);
-
 class Keyboard {
  public:
-  // Creates the device and uploads `keymap` (seatKeymap()'s text) when it
-  // compiles, or else the keymap xkbcommon compiles from its defaults.
-  // Null when neither can be made.
+  // Creates the device and uploads `keymap` (wayland::seatKeymap()'s text)
+  // when it compiles, or else the keymap xkbcommon compiles from its
+  // defaults. Null when neither can be made.
   static std::unique_ptr<Keyboard> create(wayland::Connection& connection,
                                           zwp_virtual_keyboard_manager_v1* manager, wl_seat* seat,
                                           const std::string& keymap);

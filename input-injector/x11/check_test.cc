@@ -16,6 +16,7 @@
 
 #include "testing/check_run.h"
 #include "testing/process.h"
+#include "testing/x11/fake_x_server.h"
 #include "testing/x11/x_check.h"
 #include "testing/x11/x_server.h"
 
@@ -127,6 +128,8 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
   // A server that wants a cookie the check does not have, one without the
   // extension that posts, and one with two screens.
   XServer refusing({"-auth", cookies});
+  // A server whose reason would colour the terminal and ring its bell.
+  xtest_testing::FakeXServer hostile = xtest_testing::FakeXServer::refusing("go\x1b[31m away\a");
   XServer withoutXTest({"-extension", "XTEST"});
   XServer oneScreen;
   XServer twoScreens({"-screen", "1", "640x480x24"});
@@ -150,6 +153,13 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
                                     " refused the connection (Authorization required, but no authorization "
                                     "protocol specified): XAUTHORITY (or ~/.Xauthority) must hold the display's "
                                     "cookie")},
+      // In words the check prints the reason escaped (check::words); in
+      // JSON, as it is.
+      {"refused with control bytes",
+       {"DISPLAY=" + hostile.name()},
+       checkFailing(hostile.name(), "X display " + hostile.name() +
+                                    " refused the connection (go\x1b[31m away\a): XAUTHORITY (or ~/.Xauthority) "
+                                    "must hold the display's cookie")},
       {"no XTEST",
        {"DISPLAY=" + withoutXTest.name()},
        checkFailing(withoutXTest.name(), "X display " + withoutXTest.name() +
@@ -165,6 +175,10 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
   };
   for (const Case& c : cases) expectReport(CHECK_PATH, env(c.display), c.report, c.what);
   std::remove(cookies.c_str());
+  // Those bytes never reach the terminal as they are.
+  auto printed = testing_process::run(CHECK_PATH, "", env({"DISPLAY=" + hostile.name()}));
+  EXPECT_NE(printed.err.find("(go\\x1B[31m away\\x07)"), std::string::npos) << printed.err;
+  EXPECT_EQ(printed.err.find_first_of("\x1b\a"), std::string::npos) << printed.err;
 }
 
 // The check's own arguments; the product takes none.

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <linux/input-event-codes.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include <limits>
 #include <string>
 
-#include "keycodes/evdev.h"
 #include "linux/wheel_steps.h"
 #include "x11/xtest.h"
 
@@ -115,12 +115,12 @@ int toX(double value, int current) {
   return static_cast<int>(std::lround(value));
 }
 
-// The X button of a platform button: 0 left, 1 right, 2 center; 0 for none.
-unsigned xButton(CGMouseButton button) {
-  switch (button) {
-    case kCGMouseButtonLeft: return 1;
-    case kCGMouseButtonRight: return 3;
-    case kCGMouseButtonCenter: return 2;
+// The X button of an evdev button; 0 for none.
+unsigned xButton(uint16_t evdev) {
+  switch (evdev) {
+    case BTN_LEFT: return 1;
+    case BTN_MIDDLE: return 2;
+    case BTN_RIGHT: return 3;
     default: return 0;
   }
 }
@@ -174,7 +174,7 @@ class XTest final : public Backend {
   // not told what was sent last, because the real mouse or another client
   // may have moved it between two lines; a press or release is rare next
   // to moves, so its round trip costs little.
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     int currentX = 0;
     int currentY = 0;
     queryPointer(currentX, currentY);
@@ -182,16 +182,14 @@ class XTest final : public Backend {
     int x = toX(at.x, currentX);
     int y = toX(at.y, currentY);
     if (x != currentX || y != currentY) XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    unsigned xbutton = xButton(button);
+    unsigned xbutton = xButton(evdev);
     if (xbutton == 0 || gone) return;
     XTestFakeButtonEvent(display_, xbutton, press, CurrentTime);
   }
 
   // Checked here because Xlib would cut a keycode above 255 to 8 bits (and
   // so press another key), and the server rejects one outside its range.
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (evdev == 0) return;
+  void key(uint16_t evdev, bool press) override {
     int xKeycode = evdev + kEvdevToX;
     if (xKeycode < minKeycode_ || xKeycode > maxKeycode_) return;
     XTestFakeKeyEvent(display_, static_cast<unsigned>(xKeycode), press, CurrentTime);
@@ -250,9 +248,8 @@ Attempt connectXTest() {
   Attempt attempt;
   attempt.name = "x11";
   std::string name = XDisplayName(nullptr);
-  attempt.configured = !name.empty();
-  if (!attempt.configured) {
-    attempt.text = "no X display configured: DISPLAY is not set";
+  if (name.empty()) {
+    attempt.outcome = {Outcome::absent, "no X display configured: DISPLAY is not set"};
     return attempt;
   }
   attempt.display = name;
@@ -268,30 +265,31 @@ Attempt connectXTest() {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
-      attempt.text = notAnswering(name);
+      attempt.outcome = {Outcome::refused, notAnswering(name)};
     else
-      attempt.text = "X display " + name + " refused the connection (" + reason +
-                     "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie";
+      attempt.outcome = {Outcome::refused, "X display " + name + " refused the connection (" + reason +
+                                               "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie"};
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);
   int eventBase, errorBase, major, minor;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) || gone) {
     if (!gone) XCloseDisplay(display);
-    attempt.text = "X display " + name +
-                   " has no XTEST extension, which input-injector posts through: start the server with it";
+    attempt.outcome = {Outcome::refused, "X display " + name +
+                                             " has no XTEST extension, which input-injector posts through: start "
+                                             "the server with it"};
     return attempt;
   }
   Screen* screen = DefaultScreenOfDisplay(display);
   int64_t width = WidthOfScreen(screen), height = HeightOfScreen(screen);
-  attempt.text = "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
-                 std::to_string(minor) + ", screen " + std::to_string(width) + "x" + std::to_string(height);
+  attempt.outcome = {Outcome::connected, "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
+                                             std::to_string(minor) + ", screen " + std::to_string(width) + "x" +
+                                             std::to_string(height)};
   attempt.units =
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
   attempt.layout = check::Box{0, 0, width, height};
   attempt.outputs = {{"screen " + std::to_string(DefaultScreen(display)), *attempt.layout, 1}};
-  attempt.onlyX = true;
   attempt.backend = std::make_unique<XTest>(display);
   return attempt;
 }

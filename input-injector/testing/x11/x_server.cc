@@ -120,7 +120,14 @@ XServer::XServer(const std::vector<std::string>& extraArguments) {
 XServer::~XServer() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
-  reap(pid_);
+  // Xvfb now and then misses the signal and sleeps on: it is killed then.
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    pid_t ended = waitpid(pid_, nullptr, WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) return;
+    poll(nullptr, 0, 20);
+  }
+  kill();
 }
 
 void XServer::kill() {
