@@ -88,10 +88,13 @@ void growthCase(Bench& bench) {
     report.row({label, std::string("one line of ") + kind + ", " + sizeA,
                 formatSeconds(timeA) + ", " + formatKiB(peakA), "", "", ""});
     double timeRatio = timeB / timeA, peakRatio = peakB / peakA;
+    // Spaces hold no word that counts, so the line is not kept; a number
+    // word the command reads is kept whole.
     report.row({label, std::string("one line of ") + kind + ", " + sizeB,
                 formatSeconds(timeB) + ", " + formatKiB(peakB),
-                format("time %.1f×, ", timeRatio) + format("RSS %.1f×", peakRatio), "linear (≈ 10×, not more)",
-                verdict(timeRatio <= 13 && peakRatio <= 13)});
+                format("time %.1f×, ", timeRatio) + format("RSS %.1f×", peakRatio),
+                digits ? "linear (≈ 10×, not more)" : "time linear, RSS flat",
+                verdict(timeRatio <= 13 && peakRatio <= (digits ? 13 : 1.5))});
   }
 }
 
