@@ -108,27 +108,27 @@ class FakeInput final : public Backend {
 
 }  // namespace
 
-Attempt connectKWinFakeInput() {
-  Attempt attempt;
-  attempt.name = "kwin";
-  std::unique_ptr<wayland::Connection> connection = wayland::reach(attempt);
-  if (!connection) return attempt;
+Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor) {
+  Attempt attempt = wayland::reach(compositor, "kwin");
+  if (!compositor) return attempt;
+  wayland::Connection* connection = compositor.get();
   std::string where = "wayland compositor " + attempt.socket;
   const wayland::Global* global = connection->find(kInterface);
   if (!global && !isKWin(*connection)) {
-    attempt.foreign = true;
-    attempt.text = std::string(kInterface) + " (KWin)";
+    attempt.outcome = {Outcome::foreign, std::string(kInterface) + " (KWin)"};
     return attempt;
   }
   if (!global) {
-    attempt.text = where + " is KWin, which offers no " + kInterface + " to this program: KWin offers it " +
-                   "only to a program whose desktop entry has X-KDE-Wayland-Interfaces=" + kInterface +
-                   " and Exec= the program's path (the package installs them)";
+    attempt.outcome = {Outcome::refused, where + " is KWin, which offers no " + kInterface +
+                                             " to this program: KWin offers it only to a program whose desktop "
+                                             "entry has X-KDE-Wayland-Interfaces=" + kInterface +
+                                             " and Exec= the program's path (the package installs them)"};
     return attempt;
   }
   if (global->version < kVersion) {
-    attempt.text = where + " offers " + kInterface + " version " + std::to_string(global->version) +
-                   ", and keys need version " + std::to_string(kVersion) + ": update KWin";
+    attempt.outcome = {Outcome::refused, where + " offers " + kInterface + " version " +
+                                             std::to_string(global->version) + ", and keys need version " +
+                                             std::to_string(kVersion) + ": update KWin"};
     return attempt;
   }
   auto layout = std::make_unique<wayland::OutputLayout>(*connection);
@@ -139,7 +139,7 @@ Attempt connectKWinFakeInput() {
                                        "posts the pointer, key and wheel input of its host program");
   if (!connection->roundtrip()) {
     org_kde_kwin_fake_input_destroy(input);
-    attempt.text = where + " went away when " + kInterface + " was bound";
+    attempt.outcome = {Outcome::refused, where + " went away when " + kInterface + " was bound"};
     return attempt;
   }
   check::Box box = layout->box();
@@ -152,12 +152,12 @@ Attempt connectKWinFakeInput() {
             (layout->outputs() == 1 ? " output)" : " outputs)");
     attempt.layout = box;
   }
-  attempt.text = std::move(text);
+  attempt.outcome = {Outcome::connected, std::move(text)};
   attempt.units =
       "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
       "positions outside it are clamped to its edge";
   attempt.outputs = layout->figures();
-  attempt.backend = std::make_unique<FakeInput>(std::move(connection), std::move(layout), input);
+  attempt.backend = std::make_unique<FakeInput>(std::move(compositor), std::move(layout), input);
   return attempt;
 }
 

@@ -1,7 +1,9 @@
 // The Linux product posts through one of several backends, each in a folder
-// of its own (wlroots/, kwin/, x11/). choose() tries them in a fixed order
-// once, at start-up, and the first that connects takes every event of the
-// run.
+// of its own: wlroots/ (the virtual pointer and keyboard), kwin/ (KWin's
+// fake input), mutter/ (GNOME's remote desktop), uinput/ (a device of the
+// kernel's) and x11/ (XTest). choose() (chooser/) tries them in a fixed
+// order once, at start-up, and the first that connects takes every event of
+// the run.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "check/report.h"
 #include "keycodes/evdev.h"
+#include "linux/outcome.h"
 #include "standin/cg.h"
 
 namespace backend {
@@ -77,17 +80,15 @@ class Backend {
 };
 
 // What trying one backend found, in words and figures for
-// input-injector-check. A backend that fills only the first three members
+// input-injector-check. A backend that fills only the first two members
 // still works; its report then names no backend, place or outputs.
 struct Attempt {
-  // Null when it could not connect.
+  // Null unless the outcome is connected.
   std::unique_ptr<Backend> backend;
   // Connected: where events go, in one line ("x11 display :1, XTEST 2.2,
-  // screen 1280x1024"). Not connected: why, and what to do.
-  std::string text;
-  // Whether the environment named or offered a server for this backend at
-  // all; a failure without one is only "nothing configured".
-  bool configured = false;
+  // screen 1280x1024"). Otherwise why not, and what to do; or, for a
+  // server of another kind, what it lacks.
+  Outcome outcome;
 
   // The backend's name in the report ("x11", "wlroots", "kwin").
   std::string name;
@@ -100,18 +101,12 @@ struct Attempt {
   std::string units;
   std::optional<check::Box> layout;
   std::vector<check::Output> outputs;
-  // Configured, but the server is not of this backend's kind (a compositor
-  // with none of its protocols): `text` then only names what it lacks
-  // ("org_kde_kwin_fake_input (KWin)"), and choose() says it in one line
-  // with the other backends' lacks unless another explains more.
-  bool foreign = false;
-  // Connected, but only X clients see the events: choose() then warns when
-  // a Wayland compositor was reachable or named.
-  bool onlyX = false;
 };
 
-// One backend's way of connecting. Never prints; the client libraries read
-// the environment (DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR) themselves.
+// The way of connecting of a backend that needs nothing from the start-up
+// (X). Never prints; the client libraries read the environment (DISPLAY,
+// WAYLAND_DISPLAY, XDG_RUNTIME_DIR) themselves. The Wayland backends' way
+// takes the start-up's one connection to the compositor (wayland/lookup.h).
 using Connect = Attempt (*)();
 
 }  // namespace backend

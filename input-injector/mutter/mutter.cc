@@ -77,18 +77,17 @@ std::string describe(const mutter::Monitor& m) {
 
 }  // namespace
 
-Attempt connectMutter() {
-  Attempt attempt;
-  attempt.name = "mutter";
+Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor) {
+  Attempt attempt = wayland::reach(compositor, "mutter");
+  if (!compositor) return attempt;
   std::vector<mutter::Monitor> monitors;
   {
-    auto connection = wayland::reach(attempt);
-    if (!connection) return attempt;
     // The outputs as clients see them, read once: positions stay in the
     // layout of the start-up.
-    wayland::OutputLayout layout(*connection);
-    if (!connection->roundtrip()) {
-      attempt.text = "wayland compositor " + attempt.socket + " went away while its outputs were read";
+    wayland::OutputLayout layout(*compositor);
+    if (!compositor->roundtrip()) {
+      attempt.outcome = {Outcome::refused,
+                         "wayland compositor " + attempt.socket + " went away while its outputs were read"};
       return attempt;
     }
     monitors = mutter::monitorsOf(layout.monitors());
@@ -96,15 +95,16 @@ Attempt connectMutter() {
   std::vector<std::string> connectors;
   for (const auto& m : monitors) connectors.push_back(m.connector);
   auto opened = mutter::Session::open(connectors);
-  if (!opened.session) {
+  if (!opened.made) {
     // Without mutter on the bus the compositor is another: that is only
     // what it lacks.
-    attempt.foreign = opened.absent;
-    attempt.text = attempt.foreign ? opened.why : "wayland compositor " + attempt.socket + ": " + opened.why;
+    attempt.outcome = opened.outcome;
+    if (opened.outcome.kind == Outcome::absent) attempt.outcome.kind = Outcome::foreign;
+    else attempt.outcome.line = "wayland compositor " + attempt.socket + ": " + opened.outcome.line;
     return attempt;
   }
   std::string text =
-      "mutter remote desktop " + std::to_string(opened.session->version()) + " on " + attempt.socket + ", ";
+      "mutter remote desktop " + std::to_string(opened.made->version()) + " on " + attempt.socket + ", ";
   if (monitors.empty()) {
     text += "no monitors (pointer motion goes nowhere)";
   } else {
@@ -116,8 +116,8 @@ Attempt connectMutter() {
   attempt.units =
       "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
       "the monitors are clamped to the layout's edge and then to the nearest monitor";
-  attempt.text = std::move(text);
-  attempt.backend = std::make_unique<Mutter>(std::move(opened.session), std::move(monitors));
+  attempt.outcome = {Outcome::connected, std::move(text)};
+  attempt.backend = std::make_unique<Mutter>(std::move(opened.made), std::move(monitors));
   return attempt;
 }
 

@@ -152,14 +152,14 @@ Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(o
 
 Session::~Session() { sd_bus_close_unref(bus_); }
 
-Session::Opened Session::open(const std::vector<std::string>& connectors) {
-  Opened opened;
+backend::Opened<Session> Session::open(const std::vector<std::string>& connectors) {
+  using backend::Outcome;
+  using Opened = backend::Opened<Session>;
   sd_bus* bus = nullptr;
   int r = sd_bus_open_user(&bus);
-  if (r < 0) {
-    opened.why = std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)";
-    return opened;
-  }
+  if (r < 0)
+    return Opened::failed(Outcome::absent,
+                          std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)");
   auto deadline = Clock::now() + kStartUp;
 
   std::string owner;
@@ -170,23 +170,19 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
     call(bus, m, deadline, reply);
     const char* name = nullptr;
     if (!reply || !read(reply, 's', name)) {
-      bool noOwner = reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
-      opened.why = noOwner ? std::string(kRemoteDesktop) + " on the session bus (GNOME)"
-                           : "the session bus did not answer: " + reply.error;
+      sd_bus_close_unref(bus);
+      if (reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner")
+        return Opened::failed(Outcome::absent, std::string(kRemoteDesktop) + " on the session bus (GNOME)");
       // A bus that does not answer is no sign of a compositor of another
       // kind: it is the reason.
-      opened.absent = noOwner;
-      sd_bus_close_unref(bus);
-      return opened;
+      return Opened::failed(Outcome::refused, "the session bus did not answer: " + reply.error);
     }
     owner = name;
   }
-  opened.absent = false;
   std::unique_ptr<Session> session(new Session(bus, owner));
-  auto refused = [&](const std::string& step, const Reply& reply) {
-    opened.why =
-        "mutter refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
-    return std::move(opened);
+  auto refused = [](const std::string& step, const Reply& reply) {
+    return Opened::failed(Outcome::refused, "mutter refused " + step + ": " +
+                                                (reply.error.empty() ? "an unexpected reply" : reply.error));
   };
 
   {
@@ -261,12 +257,9 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
       if (!added.count(stream)) return false;
     return true;
   });
-  if (!streaming) {
-    opened.why = "mutter started no screen cast stream in time (is pipewire running?)";
-    return opened;
-  }
-  opened.session = std::move(session);
-  return opened;
+  if (!streaming)
+    return Opened::failed(Outcome::refused, "mutter started no screen cast stream in time (is pipewire running?)");
+  return {std::move(session), {Outcome::connected, ""}};
 }
 
 void Session::send(sd_bus_message* m) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "wayland/connection.h"
-#include "wlroots/keyboard.h"
+#include "wayland/seat_keymap.h"
 #include "text/keymap_sources.h"
 
 namespace text {
@@ -25,7 +25,7 @@ std::optional<Keymap> waylandKeymap(xkb_context* context) {
     uint32_t offered = 0;
     wl_seat_add_listener(seat, &kSeatListener, &offered);
     connection->roundtrip();
-    if (offered & WL_SEAT_CAPABILITY_KEYBOARD) text = wlroots::seatKeymap(*connection, seat);
+    if (offered & WL_SEAT_CAPABILITY_KEYBOARD) text = wayland::seatKeymap(*connection, seat);
     wl_seat_destroy(seat);
   }
   Keymap keymap;

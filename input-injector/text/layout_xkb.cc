@@ -1,31 +1,26 @@
 // Linux: the xkb keymap of the server the product would post to, learned in
 // the product's start-up order, or the one named.
-#include "chooser/choose.h"
+#include "linux/servers.h"
 #include "text/keymap_sources.h"
 #include "text/layout.h"
 #include "text/xkb_search.h"
+#include "xkb/context.h"
 
 namespace text {
 
-namespace {
-
-struct ContextDeleter {
-  void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
-
-}  // namespace
-
 std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error) {
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  xkb::Context context = xkb::silentContext();
   if (!context) {
     error = "xkbcommon could not start (no xkb data?)";
     return nullptr;
   }
   std::optional<Keymap> keymap;
   if (named.empty()) {
-    for (backend::Server server : backend::serverOrder()) {
-      keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get());
+    for (backend::Server server : backend::kServerOrder) {
+      keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get(), error);
       if (keymap) break;
+      // A server that refuses us would refuse the product too.
+      if (!error.empty()) return nullptr;
     }
   }
   // A named layout, or nothing reachable: the product would make its

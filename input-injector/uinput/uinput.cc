@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -140,27 +139,16 @@ class Uinput final : public Backend {
 Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
   Attempt attempt;
   attempt.name = "uinput";
-  uinput::Device::Refusal refusal;
-  int error = 0;
-  auto device = uinput::Device::open(refusal, error);
-  if (!device) {
-    // Without the device node the machine offers no uinput at all.
+  auto opened = uinput::Device::open();
+  if (!opened.made) {
+    attempt.outcome = std::move(opened.outcome);
     // Without the device node the machine offers no uinput at all: said only
     // where a compositor answered, which this device would have served.
-    attempt.configured = layout || refusal != uinput::Device::Refusal::Missing;
-    if (refusal == uinput::Device::Refusal::Missing)
-      attempt.text = "uinput: no /dev/uinput (the kernel's uinput module: modprobe uinput)";
-    else if (refusal == uinput::Device::Refusal::Denied)
-      attempt.text =
-          "uinput: this user may not open /dev/uinput: grant one group write access with a udev rule "
-          "(KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that group";
-    else
-      attempt.text = std::string("uinput: /dev/uinput: ") + std::strerror(error);
+    if (layout && attempt.outcome.kind == Outcome::absent) attempt.outcome.kind = Outcome::refused;
     return attempt;
   }
-  attempt.configured = true;
-  auto backend = std::make_unique<Uinput>(std::move(device), layout ? *layout : uinput::kernelLayout(), wait);
-  attempt.text = backend->describe();
+  auto backend = std::make_unique<Uinput>(std::move(opened.made), layout ? *layout : uinput::kernelLayout(), wait);
+  attempt.outcome = {Outcome::connected, backend->describe()};
   backend->figures(attempt);
   attempt.backend = std::move(backend);
   return attempt;
@@ -168,20 +156,19 @@ Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
 
 }  // namespace
 
-Attempt connectUinputUnderWayland() {
-  auto layout = uinput::compositorLayout();
-  if (!layout) {
+Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& compositor) {
+  if (!compositor) {
     Attempt none;
     none.name = "uinput";
-    none.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    none.outcome = {Outcome::absent, "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)"};
     return none;
   }
-  return connect(layout, kCompositorWait);
+  return connect(uinput::compositorLayout(*compositor), kCompositorWait);
 }
 
-Attempt connectUinputWithoutDisplay() {
+Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor) {
   // A compositor that answers had its turn before X.
-  if (auto compositor = wayland::Connection::open()) return {};
+  if (compositor) return {};
   return connect(std::nullopt, kAloneWait);
 }
 

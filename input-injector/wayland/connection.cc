@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -28,16 +29,28 @@ void Connection::global(void* data, wl_registry*, uint32_t name, const char* int
                         uint32_t version) {
   auto* self = static_cast<Connection*>(data);
   self->globals_.push_back({name, interface, version});
-  for (auto& added : self->added_) added(self->globals_.back());
+  for (auto& f : self->followers_) f.added(self->globals_.back());
 }
 
 void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
   auto* self = static_cast<Connection*>(data);
   std::erase_if(self->globals_, [name](const Global& g) { return g.name == name; });
-  for (auto& removed : self->removed_) removed(name);
+  for (auto& f : self->followers_) f.removed(name);
+}
+
+const char* handedStandardStream() {
+  const char* handed = std::getenv("WAYLAND_SOCKET");
+  if (!handed || !*handed) return nullptr;
+  char* end = nullptr;
+  errno = 0;
+  long fd = std::strtol(handed, &end, 10);
+  if (errno || *end) return nullptr;
+  static constexpr const char* kStreams[] = {"standard input", "standard output", "standard error"};
+  return fd >= 0 && fd <= 2 ? kStreams[fd] : nullptr;
 }
 
 std::unique_ptr<Connection> Connection::open() {
+  if (handedStandardStream()) return nullptr;
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
   connection->display_ = wl_display_connect(nullptr);
@@ -77,10 +90,13 @@ void* Connection::bind(const Global& global, const wl_interface* interface, uint
   return wl_registry_bind(registry_, global.name, interface, at);
 }
 
-void Connection::onGlobal(std::function<void(const Global&)> added) { added_.push_back(std::move(added)); }
+void Connection::follow(const void* owner, std::function<void(const Global&)> added,
+                        std::function<void(uint32_t)> removed) {
+  followers_.push_back({owner, std::move(added), std::move(removed)});
+}
 
-void Connection::onGlobalRemoved(std::function<void(uint32_t)> removed) {
-  removed_.push_back(std::move(removed));
+void Connection::forget(const void* owner) {
+  std::erase_if(followers_, [owner](const Follower& f) { return f.owner == owner; });
 }
 
 bool Connection::failed() {

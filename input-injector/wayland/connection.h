@@ -28,6 +28,9 @@ class Connection {
   // (WAYLAND_DISPLAY, XDG_RUNTIME_DIR) and walks its registry; null when
   // none is reachable or it fails at once. Never prints: the library's log
   // handler is replaced first, for the whole process.
+  // A WAYLAND_SOCKET that names a standard stream is never taken: it is
+  // stale, and the library would read commands' bytes as the protocol and
+  // close the stream (handedStandardStream()).
   static std::unique_ptr<Connection> open();
   ~Connection();
   Connection(const Connection&) = delete;
@@ -45,10 +48,13 @@ class Connection {
   // Binds the global at the lower of its version and `version`.
   void* bind(const Global& global, const wl_interface* interface, uint32_t version) const;
 
-  // Called for every global announced or removed after the call; the
-  // callbacks must live as long as the connection.
-  void onGlobal(std::function<void(const Global&)> added);
-  void onGlobalRemoved(std::function<void(uint32_t name)> removed);
+  // Calls `added` for every global announced and `removed` for every one
+  // removed after the call, until forget(owner).
+  void follow(const void* owner, std::function<void(const Global&)> added,
+              std::function<void(uint32_t name)> removed);
+  // Ends what follow(owner) started, so that an owner that goes before the
+  // connection (a backend that did not connect) leaves it usable.
+  void forget(const void* owner);
 
   // Waits until the compositor has handled everything sent so far and its
   // answers are dispatched. False once the connection has failed.
@@ -75,11 +81,19 @@ class Connection {
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   std::vector<Global> globals_;
-  std::vector<std::function<void(const Global&)>> added_;
-  std::vector<std::function<void(uint32_t)>> removed_;
+  struct Follower {
+    const void* owner;
+    std::function<void(const Global&)> added;
+    std::function<void(uint32_t)> removed;
+  };
+  std::vector<Follower> followers_;
   std::size_t queued_ = 0;
   bool failed_ = false;
 };
+
+// The standard stream WAYLAND_SOCKET names ("standard input" for 0), read
+// as the client library reads it; null when it names none.
+const char* handedStandardStream();
 
 // The time stamp of an event: milliseconds of the monotonic clock, wrapping
 // as the protocol's 32 bits do.

@@ -121,11 +121,21 @@ const zxdg_output_v1_listener kXdgOutputListener = {
 
 OutputLayout::OutputLayout(Connection& connection) : connection_(connection) {
   for (const Global& g : connection.globals()) add(g);
-  connection.onGlobal([this](const Global& g) { add(g); });
-  connection.onGlobalRemoved([this](uint32_t name) { remove(name); });
+  connection.follow(
+      this, [this](const Global& g) { add(g); }, [this](uint32_t name) { remove(name); });
 }
 
 OutputLayout::~OutputLayout() {
+  connection_.forget(this);
+  // Released where the version can, so that the compositor drops them too:
+  // the connection may serve another backend after this one.
+  for (auto& o : outputs_) {
+    if (wl_output_get_version(o->output) < WL_OUTPUT_RELEASE_SINCE_VERSION) continue;
+    if (o->xdg) zxdg_output_v1_destroy(o->xdg);
+    wl_output_release(o->output);
+    o->xdg = nullptr;
+    o->output = nullptr;
+  }
   outputs_.clear();
   if (manager_) zxdg_output_manager_v1_destroy(manager_);
 }

@@ -42,11 +42,18 @@ TEST(OutputLayoutSway, LogicalBoxOfScaledAndOffsetOutputs) {
 }
 
 // Headless outputs cannot be taken away in this sway (disabling one fails to
-// commit), so the test adds one and moves it.
+// commit), so the test adds one and moves it. A layout made and dropped on
+// the connection first, as by a backend that did not connect, follows
+// nothing after it is gone.
 TEST(OutputLayoutSway, FollowsOutputsThatComeAndMove) {
   Compositor sway(wayland_testing::sway());
   auto connection = connectTo(sway);
   ASSERT_TRUE(connection);
+  {
+    wayland::OutputLayout dropped(*connection);
+    ASSERT_TRUE(connection->roundtrip());
+    EXPECT_EQ(dropped.outputs(), 1u);
+  }
   wayland::OutputLayout layout(*connection);
   ASSERT_TRUE(connection->roundtrip());
   EXPECT_EQ(layout.box(), (Box{0, 0, 1280, 1024}));

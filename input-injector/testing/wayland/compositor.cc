@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/process.h"
 
 namespace wayland_testing {
 
@@ -190,60 +193,30 @@ std::string Compositor::log() const {
 
 namespace {
 
-// Runs swaymsg on the compositor's IPC socket with these arguments; its
-// output goes to *out when one is given. True when it succeeded.
-bool swaymsg(const Compositor& sway, const std::vector<std::string>& arguments, std::string* out) {
+// swaymsg on the compositor's IPC socket with these arguments: what it
+// printed, or nothing when it failed.
+std::optional<std::string> swaymsg(const Compositor& sway, std::vector<std::string> arguments) {
   std::string ipc;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(sway.directory(), error)) {
     std::string name = entry.path().filename();
     if (name.starts_with("sway-ipc.")) ipc = entry.path();
   }
-  if (ipc.empty()) return false;
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> argv = {"swaymsg", "-s", ipc};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(pipe[0]);
-    close(pipe[1]);
-    return false;
-  }
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(out ? pipe[1] : null, 1);
-    dup2(null, 2);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe[1]);
-  char chunk[4096];
-  for (ssize_t got; (got = read(pipe[0], chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    if (out) out->append(chunk, static_cast<std::size_t>(got));
-  }
-  close(pipe[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (ipc.empty()) return std::nullopt;
+  arguments.insert(arguments.begin(), {"-s", ipc});
+  auto outcome = testing_process::run("swaymsg", "", {}, arguments);
+  if (outcome.status != 0) return std::nullopt;
+  return outcome.out;
 }
 
 }  // namespace
 
 bool swayCommand(const Compositor& sway, const std::string& command) {
-  return swaymsg(sway, {command}, nullptr);
+  return swaymsg(sway, {command}).has_value();
 }
 
 std::string swayQuery(const Compositor& sway, const std::string& type) {
-  std::string out;
-  return swaymsg(sway, {"-t", type, "-r"}, &out) ? out : "";
+  return swaymsg(sway, {"-t", type, "-r"}).value_or("");
 }
 
 }  // namespace wayland_testing
