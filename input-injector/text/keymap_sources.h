@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "linux/deadline.h"
+
 namespace text {
 
 struct KeymapDeleter {
@@ -24,13 +26,15 @@ struct Keymap {
 };
 
 // The keymap of the X server in DISPLAY, with its current group and locks;
-// none when no server answers or it has no XKB.
-std::optional<Keymap> x11Keymap(xkb_context* context);
+// none when no server answers or it has no XKB. None with the reason in
+// `unanswered` when the server accepted and had not answered by `bound`.
+std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& unanswered);
 
 // The keymap of the first seat of the compositor in WAYLAND_DISPLAY; none
 // when no compositor answers. A seat without a keyboard gives the default
-// keymap, as the product then uploads that one.
-std::optional<Keymap> waylandKeymap(xkb_context* context);
+// keymap, as the product then uploads that one. None with the reason in
+// `unanswered` when the compositor accepted and had not answered by `bound`.
+std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadline& bound, std::string& unanswered);
 
 // The keymap of xkb rules names: "LAYOUT[,VARIANT]", or the defaults
 // (XKB_DEFAULT_LAYOUT and the rest) for an empty text. None, with the reason

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "text/keymap_sources.h"
+#include "x11/answers.h"
 
 namespace text {
 
@@ -19,9 +20,13 @@ struct StateDeleter {
 
 }  // namespace
 
-std::optional<Keymap> x11Keymap(xkb_context* context) {
+std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& unanswered) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return std::nullopt;
+  if (x11::silent(display, bound)) {
+    unanswered = backend::didNotAnswer(std::string("X display ") + display, bound);
+    return std::nullopt;
+  }
   std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(xcb_connect(nullptr, nullptr));
   if (xcb_connection_has_error(connection.get())) return std::nullopt;
   if (!xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,

@@ -23,8 +23,19 @@ std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error)
   }
   std::optional<Keymap> keymap;
   if (named.empty()) {
+    // The product's start-up bound, each server with its share. One that
+    // does not answer is an error that names it, as a refusal is: its
+    // keymap cannot be known.
+    const backend::Deadline startUp = backend::Deadline::startUp();
     for (backend::Server server : backend::kServerOrder) {
-      keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get());
+      backend::Deadline share = startUp.share();
+      std::string silent;
+      keymap = server == backend::Server::wayland ? waylandKeymap(context.get(), share, silent)
+                                                  : x11Keymap(context.get(), share, silent);
+      if (!silent.empty()) {
+        error = std::move(silent);
+        return nullptr;
+      }
       if (keymap) break;
     }
   }
