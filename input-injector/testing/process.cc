@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,7 @@ Child::~Child() {
   }
 }
 
-void Child::write(const std::string& bytes) {
+bool Child::write(const std::string& bytes) {
   std::size_t done = 0;
   while (in_ >= 0 && done < bytes.size()) {
     ssize_t wrote = ::write(in_, bytes.data() + done, bytes.size() - done);
@@ -122,6 +123,7 @@ void Child::write(const std::string& bytes) {
     if (wrote <= 0) break;
     done += static_cast<std::size_t>(wrote);
   }
+  return done == bytes.size();
 }
 
 void Child::closeInput() { closeFd(in_); }
@@ -143,17 +145,33 @@ std::optional<std::string> Child::readLine(int timeoutMs) {
   }
 }
 
-Outcome Child::finish() {
+Outcome Child::finish() { return *finishWithin(-1); }
+
+std::optional<Outcome> Child::finishWithin(int patienceMs) {
   Outcome outcome;
   closeInput();
   outcome.out = std::move(outBuffer_);
   outBuffer_.clear();
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  bool late = false;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait = -1;
+    if (patienceMs >= 0 && !late) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    int got = poll(fds, 2, wait);
+    if (got < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (got == 0) {
+      // Its outputs close when it ends.
+      late = true;
+      kill(pid_, SIGKILL);
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !fds[i].revents) continue;
@@ -174,6 +192,7 @@ Outcome Child::finish() {
   pid_ = -1;
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  if (late) return std::nullopt;
   return outcome;
 }
 

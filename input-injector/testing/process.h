@@ -51,13 +51,17 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
-  void write(const std::string& bytes);
+  // False when the program stopped reading before it took them all.
+  bool write(const std::string& bytes);
   void closeInput();
   // One line of standard output without its line feed, or nothing if none
   // is complete within the timeout.
   std::optional<std::string> readLine(int timeoutMs);
   // Closes standard input, reads both outputs to their end and waits.
   Outcome finish();
+  // The same, for a program that may hang: nothing when it has not ended
+  // `patienceMs` after its input closed; it is then ended (SIGKILL).
+  std::optional<Outcome> finishWithin(int patienceMs);
 
  private:
   pid_t pid_ = -1;
