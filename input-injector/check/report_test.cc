@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "check/json.h"
 #include "check/printable.h"
@@ -77,11 +78,8 @@ TEST(Report, NotArriving) {
 }
 
 TEST(Report, WordsEscapeWhatCouldDriveATerminal) {
-  struct Case {
-    const char* text;
-    const char* printed;
-  };
-  const Case cases[] = {
+  // The text, and the line the check prints of it.
+  const std::pair<const char*, const char*> cases[] = {
       {"go\x1b[31m away\a", "go\\x1B[31m away\\x07"},
       {"two\nlines\r\t\x7f", "two\\x0Alines\\x0D\\x09\\x7F"},
       // C1 controls (CSI is U+009B) and bytes that are not UTF-8.
@@ -89,11 +87,11 @@ TEST(Report, WordsEscapeWhatCouldDriveATerminal) {
       // What is printable stays as it is, a backslash too.
       {"caf\xc3\xa9 \\ \xe2\x82\xac", "caf\xc3\xa9 \\ \xe2\x82\xac"},
   };
-  for (const Case& c : cases) {
+  for (const auto& [text, printed] : cases) {
     check::Report report;
-    report.text = c.text;
-    EXPECT_EQ(check::words(report), c.printed) << c.text;
-    EXPECT_EQ(check::printable(c.text), c.printed) << c.text;
+    report.text = text;
+    EXPECT_EQ(check::words(report), printed) << text;
+    EXPECT_EQ(check::printable(text), printed) << text;
   }
 }
 

@@ -8,7 +8,6 @@
 // GoogleTest first: Xlib's macros (None, Bool, True) would break it.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,14 +41,14 @@ std::string stream() {
   return lines;
 }
 
-// The program run on this input with this environment, to its end, which
-// must come within kPatienceMs; `wrote` tells whether it took all of it.
-std::optional<Outcome> runBounded(const std::string& path, const std::string& input, const Env& env,
-                                  const Env& args = {}, bool* wrote = nullptr) {
+// The program run on this input with this environment, to its end, or
+// killed at kPatienceMs (timedOut); `wrote` tells whether it took all of it.
+Outcome runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
+                   bool* wrote = nullptr) {
   testing_process::Child child(path, env, args);
   bool all = child.write(input);
   if (wrote) *wrote = all;
-  return child.finishWithin(kPatienceMs);
+  return child.finish(kPatienceMs);
 }
 
 // The three programs where this server does not answer, which the check
@@ -58,27 +57,27 @@ void expectGivenUp(const Env& env, const check::Report& expected, const std::str
   SCOPED_TRACE(what);
   bool wrote = false;
   auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote);
-  ASSERT_TRUE(product) << "the product did not end";
+  ASSERT_FALSE(product.timedOut) << "the product did not end";
   EXPECT_TRUE(wrote) << "the product did not read all its input";
-  EXPECT_EQ(product->status, 0);
-  EXPECT_EQ(product->out + product->err, "");
+  EXPECT_EQ(product.status, 0);
+  EXPECT_EQ(product.out + product.err, "");
 
   auto words = runBounded(CHECK_PATH, "", env);
-  ASSERT_TRUE(words) << "the check did not end";
-  EXPECT_EQ(words->status, 1);
-  EXPECT_EQ(words->out, "");
-  EXPECT_EQ(words->err, check::words(expected) + "\n");
+  ASSERT_FALSE(words.timedOut) << "the check did not end";
+  EXPECT_EQ(words.status, 1);
+  EXPECT_EQ(words.out, "");
+  EXPECT_EQ(words.err, check::words(expected) + "\n");
   auto json = runBounded(CHECK_PATH, "", env, {"--json"});
-  ASSERT_TRUE(json) << "the check --json did not end";
-  EXPECT_EQ(json->status, 1);
-  EXPECT_EQ(json->out, check::json(expected) + "\n");
-  EXPECT_EQ(json->err, "");
+  ASSERT_FALSE(json.timedOut) << "the check --json did not end";
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out, check::json(expected) + "\n");
+  EXPECT_EQ(json.err, "");
 
   auto text = runBounded(TEXT_PATH, "", env, {"hello"});
-  ASSERT_TRUE(text) << "input-injector-text did not end";
-  EXPECT_EQ(text->status, 1);
-  EXPECT_EQ(text->out, "");
-  EXPECT_EQ(text->err, "input-injector-text: " + expected.text + "\n");
+  ASSERT_FALSE(text.timedOut) << "input-injector-text did not end";
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, "input-injector-text: " + expected.text + "\n");
 }
 
 check::Report silentCompositor(const std::string& socket) {
@@ -138,9 +137,9 @@ TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
   report.warning = "only X clients will see the events, not native Wayland windows: " +
                    silentCompositor(silent.path()).text;
   auto json = runBounded(CHECK_PATH, "", env, {"--json"});
-  ASSERT_TRUE(json) << "the check did not end";
-  EXPECT_EQ(json->status, 0);
-  EXPECT_EQ(json->out, check::json(report) + "\n");
+  ASSERT_FALSE(json.timedOut) << "the check did not end";
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out, check::json(report) + "\n");
 }
 
 }  // namespace

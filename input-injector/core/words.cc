@@ -1,5 +1,6 @@
 #include "core/words.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utf8proc.h>
 
@@ -24,7 +25,8 @@ utf8proc_int32_t codePointAt(std::string_view line, std::size_t at) {
 // where a forward walk of the line would also have started it.
 utf8proc_int32_t codePointBefore(std::string_view line, std::size_t end) {
   std::size_t lead = end - 1;
-  while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(line[lead]) & 0xC0) == 0x80)
+  while (lead > 0 && end - lead < kLongestCodePoint &&
+         (static_cast<unsigned char>(line[lead]) & 0xC0) == 0x80)
     --lead;
   utf8proc_int32_t cp = -1;
   auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(line.data() + lead);
@@ -82,10 +84,33 @@ std::size_t splitWords(std::string_view line, std::span<std::string_view> out) {
   return count;
 }
 
+std::string_view settledPart(std::string_view partial) {
+  std::size_t from = partial.size() > kLongestCodePoint ? partial.size() - kLongestCodePoint : 0;
+  std::size_t space = partial.find(' ', from);
+  return partial.substr(0, space);
+}
+
+std::size_t shortenSpaceRuns(char* text, std::size_t size) {
+  constexpr std::size_t kKept = 3;
+  std::size_t out = 0;
+  std::size_t in = 0;
+  while (in < size) {
+    auto space = static_cast<const char*>(std::memchr(text + in, ' ', size - in));
+    std::size_t run = space ? static_cast<std::size_t>(space - text) : size;
+    std::size_t runEnd = run;
+    while (runEnd < size && text[runEnd] == ' ') ++runEnd;
+    std::size_t kept = std::min(runEnd, run + kKept) - in;
+    if (out != in) std::memmove(text + out, text + in, kept);
+    out += kept;
+    in = runEnd;
+  }
+  return out;
+}
+
 // Decomposition never shortens a text, so only a word of a single code point
 // can be equivalent to a single letter.
 char longCommandLetter(std::string_view word) {
-  if (word.size() > 4 || isAscii(word[0])) return 0;
+  if (word.size() > kLongestCodePoint || isAscii(word[0])) return 0;
   utf8proc_int32_t cp = -1;
   auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(word.data());
   auto length = static_cast<utf8proc_ssize_t>(word.size());

@@ -53,6 +53,21 @@ TEST(SplitWords, StopsWhenFull) {
   EXPECT_EQ(split("a b c d e f", kMaxWords), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// However long a run, three spaces split as it does: with both ends joined
+// to their neighbours, two would make one word of two.
+TEST(ShortenSpaceRuns, KeepsTheWords) {
+  for (std::size_t run = 0; run <= 7; ++run) {
+    for (const std::string& around : {"a|b"s, "x\u0600|\u0301y"s, "|\u0301"s, "\u0600|"s, "|"s}) {
+      std::string line = around;
+      line.replace(line.find('|'), 1, std::string(run, ' '));
+      std::string shortened = line;
+      shortened.resize(shortenSpaceRuns(shortened.data(), shortened.size()));
+      EXPECT_EQ(split(shortened), split(line)) << line;
+      EXPECT_EQ(shortened.size(), line.size() - (run > 3 ? run - 3 : 0)) << line;
+    }
+  }
+}
+
 TEST(CommandLetter, CanonicalEquivalentsOfOneLetter) {
   struct Case {
     std::string word;

@@ -16,7 +16,7 @@ constexpr wl_seat_listener kSeatListener = {capabilities, name};
 
 }  // namespace
 
-std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadline& bound, std::string& unanswered) {
+std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   std::unique_ptr<wayland::Connection> connection = wayland::Connection::open(bound);
   if (!connection) return std::nullopt;
   std::string text;
@@ -29,7 +29,7 @@ std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadlin
     wl_seat_destroy(seat);
   }
   if (connection->silent()) {
-    unanswered = connection->unanswered();
+    error = connection->unanswered();
     return std::nullopt;
   }
   Keymap keymap;
@@ -42,8 +42,8 @@ std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadlin
   }
   // No keyboard on the seat yet: the product's keyboard will bring the
   // default keymap.
-  std::string error;
-  std::optional<Keymap> defaults = namedKeymap(context, "", error);
+  std::string unused;
+  std::optional<Keymap> defaults = namedKeymap(context, "", unused);
   if (defaults) defaults->source += ", the compositor's seat having no keyboard";
   return defaults;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "text/chords.h"
 
@@ -54,16 +55,15 @@ TEST(Typing, NamesEachMissingCharacterWithItsLineAndColumn) {
 TEST(Typing, EveryReturnStartsALineForWhereAMissingCharacterStands) {
   // A lone carriage return is a Return as a line feed is, and a CR LF pair
   // is one.
-  struct Case {
-    const char* text;
-    const char* where;
-  };
-  for (const Case& c : {Case{"a\rb\r\xD0\xB1", "(line 3, column 1)"}, Case{"a\r\n\r\n\xD0\xB1", "(line 3, column 1)"},
-                        Case{"a\n\r\xD0\xB1", "(line 3, column 1)"}, Case{"\ra\xD0\xB1", "(line 2, column 2)"}}) {
-    Typed typed = type(c.text, SmallLayout());
-    ASSERT_FALSE(typed.missing.empty()) << c.text;
+  const std::pair<const char*, const char*> cases[] = {{"a\rb\r\xD0\xB1", "(line 3, column 1)"},
+                                                      {"a\r\n\r\n\xD0\xB1", "(line 3, column 1)"},
+                                                      {"a\n\r\xD0\xB1", "(line 3, column 1)"},
+                                                      {"\ra\xD0\xB1", "(line 2, column 2)"}};
+  for (const auto& [text, where] : cases) {
+    Typed typed = type(text, SmallLayout());
+    ASSERT_FALSE(typed.missing.empty()) << text;
     std::string described = describe(typed.missing.back());
-    EXPECT_EQ(described.substr(described.find('(')), c.where) << c.text;
+    EXPECT_EQ(described.substr(described.find('(')), where) << text;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -37,7 +38,19 @@ void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
   for (auto& f : self->followers_) f.removed(name);
 }
 
+const char* handedStandardStream() {
+  const char* handed = std::getenv("WAYLAND_SOCKET");
+  if (!handed || !*handed) return nullptr;
+  char* end = nullptr;
+  errno = 0;
+  long fd = std::strtol(handed, &end, 10);
+  if (errno || *end) return nullptr;
+  static constexpr const char* kStreams[] = {"standard input", "standard output", "standard error"};
+  return fd >= 0 && fd <= 2 ? kStreams[fd] : nullptr;
+}
+
 std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
+  if (handedStandardStream()) return nullptr;
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
   connection->display_ = wl_display_connect(nullptr);

@@ -31,6 +31,9 @@ class Connection {
   // null when none is reachable or it fails at once, silent() when it
   // accepted and did not answer in time. Never prints: the library's log
   // handler is replaced first, for the whole process.
+  // A WAYLAND_SOCKET that names a standard stream is never taken: it is
+  // stale, and the library would read commands' bytes as the protocol and
+  // close the stream (handedStandardStream()).
   static std::unique_ptr<Connection> open(const backend::Deadline& bound);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -101,6 +104,10 @@ class Connection {
   bool silent_ = false;
   std::string unanswered_;
 };
+
+// The standard stream WAYLAND_SOCKET names ("standard input" for 0), read
+// as the client library reads it; null when it names none.
+const char* handedStandardStream();
 
 // The time stamp of an event: milliseconds of the monotonic clock, wrapping
 // as the protocol's 32 bits do.

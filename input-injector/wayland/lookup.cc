@@ -19,6 +19,10 @@ std::string variable(const char* name) {
 backend::Outcome unreached(std::string& socket) {
   using backend::Outcome;
   std::string handed = variable("WAYLAND_SOCKET");
+  if (const char* stream = handedStandardStream())
+    return {Outcome::refused, "WAYLAND_SOCKET=" + handed + " names " + stream +
+                                  ", not a connection to a Wayland compositor: unset it, or start this program "
+                                  "from the compositor that handed it over"};
   if (!handed.empty())
     return {Outcome::refused, "WAYLAND_SOCKET=" + handed +
                                   " is not a connection to a Wayland compositor: unset it, or start this program "

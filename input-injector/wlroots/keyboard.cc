@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,26 +43,30 @@ int keymapFile(const char* text, std::size_t size) {
 
 std::unique_ptr<Keyboard> Keyboard::create(wayland::Connection& connection,
                                            zwp_virtual_keyboard_manager_v1* manager, wl_seat* seat,
-                                           const std::string& keymap) {
+                                           const std::string& keymap, xkb::DefaultKeymap defaults) {
   std::unique_ptr<Keyboard> keyboard(new Keyboard(connection));
-  keyboard->context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (!keyboard->context_) return nullptr;
   if (!keymap.empty() && keymap.back() == '\0') {
-    keyboard->keymap_ = xkb_keymap_new_from_string(keyboard->context_, keymap.c_str(),
-                                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    keyboard->seatsOwn_ = keyboard->keymap_ != nullptr;
+    if (xkb::Context context = xkb::silentContext())
+      keyboard->keymap_.reset(xkb_keymap_new_from_string(context.get(), keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                         XKB_KEYMAP_COMPILE_NO_FLAGS));
   }
-  if (!keyboard->keymap_)
-    keyboard->keymap_ = xkb_keymap_new_from_names(keyboard->context_, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  keyboard->seatsOwn_ = keyboard->keymap_ != nullptr;
+  if (keyboard->seatsOwn_) {
+    keyboard->keymapWords_ = "the seat's keymap";
+  } else {
+    if (!defaults.keymap) defaults = xkb::defaultKeymap();
+    keyboard->keymapWords_ = defaults.words();
+    keyboard->keymap_ = std::move(defaults.keymap);
+  }
   if (!keyboard->keymap_) return nullptr;
-  keyboard->state_ = xkb_state_new(keyboard->keymap_);
+  keyboard->state_ = xkb_state_new(keyboard->keymap_.get());
   if (!keyboard->state_) return nullptr;
 
   // The seat's own text goes up as it came; the default one as xkbcommon
   // writes it.
   std::string text = keymap;
   if (!keyboard->seatsOwn_) {
-    char* written = xkb_keymap_get_as_string(keyboard->keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
+    char* written = xkb_keymap_get_as_string(keyboard->keymap_.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
     if (!written) return nullptr;
     text.assign(written, std::strlen(written) + 1);
     std::free(written);
@@ -81,8 +84,6 @@ std::unique_ptr<Keyboard> Keyboard::create(wayland::Connection& connection,
 Keyboard::~Keyboard() {
   if (device_) zwp_virtual_keyboard_v1_destroy(device_);
   if (state_) xkb_state_unref(state_);
-  if (keymap_) xkb_keymap_unref(keymap_);
-  if (context_) xkb_context_unref(context_);
 }
 
 void Keyboard::key(uint16_t evdev, bool pressed) {

@@ -18,6 +18,7 @@
 #include "wayland/output_layout.h"
 #include "wayland/seat_keymap.h"
 #include "wlroots/pointer.h"
+#include "xkb/context.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 
@@ -79,6 +80,9 @@ class Wlroots final : public Backend {
     // A compositor that refuses virtual devices says so with a protocol
     // error.
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+    // The keymap such a seat's keys will go with, compiled now so that the
+    // check can tell which it is.
+    if (!seatHasKeyboard()) defaults_ = xkb::defaultKeymap();
     return {Outcome::connected, describe()};
   }
 
@@ -91,7 +95,7 @@ class Wlroots final : public Backend {
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
-                       (seatHasKeyboard() ? "the seat's keymap" : "the default keymap") + ", ";
+                       keymapWords() + ", ";
     if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
     return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
@@ -122,6 +126,11 @@ class Wlroots final : public Backend {
   }
 
   bool seatHasKeyboard() const { return seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD; }
+  // Which keymap keys go with, for describe().
+  std::string keymapWords() const {
+    if (keyboard_) return keyboard_->keymapWords();
+    return seatHasKeyboard() ? "the seat's keymap" : defaults_.words();
+  }
 
   // The seat's keymap when it has a keyboard (one round trip), else the
   // default one. Tried once: without a keymap every key is dropped. One
@@ -131,7 +140,7 @@ class Wlroots final : public Backend {
     keyboardTried_ = true;
     std::string keymap;
     if (seatHasKeyboard()) keymap = wayland::seatKeymap(*connection_, seat_, Deadline::never());
-    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap);
+    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap, std::move(defaults_));
     if (keyboard_) connection_->roundtrip();
   }
   void scroll(int32_t delta) override { pointer_->scroll(delta); }
@@ -160,6 +169,9 @@ class Wlroots final : public Backend {
   SeatInfo seatInfo_;
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
+  // The default keymap, on a seat without a keyboard, until the keyboard
+  // takes it.
+  xkb::DefaultKeymap defaults_;
   std::unique_ptr<wlroots::Keyboard> keyboard_;
   bool keyboardTried_ = false;
   std::unique_ptr<wlroots::Pointer> pointer_;

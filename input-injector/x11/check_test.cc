@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@ using xtest_testing::checkPosting;
 using xtest_testing::describe;
 using xtest_testing::Observer;
 using xtest_testing::XServer;
+using xtest_testing::writeCookieFile;
 
 // No compositor either, whatever the machine running the tests has.
 std::vector<std::string> withoutWayland(const std::string& runtimeDir) {
@@ -50,17 +50,6 @@ class CheckOnX : public ::testing::Test {
 
   std::string runtimeDir;
 };
-
-// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
-void writeCookieFile(const std::string& path) {
-  auto field = [](std::string bytes) {
-    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
-  };
-  std::string cookie(16, '\0');
-  std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
-  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
-                                               field(cookie);
-}
 
 TEST_F(CheckOnX, SaysWhereEventsWouldGoAndPostsNothing) {
   XServer server;

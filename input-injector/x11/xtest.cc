@@ -8,10 +8,8 @@
 // event is dropped without another Xlib call.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +18,7 @@
 
 #include "linux/wheel_steps.h"
 #include "x11/answers.h"
+#include "x11/refusal.h"
 #include "x11/xtest.h"
 
 namespace backend {
@@ -47,62 +46,6 @@ int connectionLost(Display*) {
 // Called in place of exit(): returning lets the Xlib call that found the
 // failure return, and `gone` keeps us from making another.
 void stayAlive(Display*, void*) { gone = true; }
-
-// Puts fd above the standard streams, so that pointing standard error
-// elsewhere cannot close it. Returns -1 and closes fd on failure.
-int aboveStandardStreams(int fd) {
-  if (fd > 2) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return moved;
-}
-
-// XOpenDisplay writes the server's reason to standard error when it refuses
-// the connection ("Authorization required, ..."). That reason is captured
-// through a pipe into `reason` instead, so the product stays silent and
-// input-injector-check can tell it. The pipe does not block: a reason too
-// long for it is cut, never waited on.
-Display* openCapturing(std::string& reason) {
-  int fds[2] = {-1, -1};
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    fds[0] = aboveStandardStreams(fds[0]);
-    fds[1] = aboveStandardStreams(fds[1]);
-  }
-  if (fds[0] < 0 || fds[1] < 0) {
-    // No pipe: the reason goes to /dev/null instead.
-    if (fds[0] >= 0) close(fds[0]);
-    if (fds[1] >= 0) close(fds[1]);
-    fds[0] = -1;
-    fds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fds[1] >= 0) fds[1] = aboveStandardStreams(fds[1]);
-  }
-  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);  // -1 when standard error is closed
-  if (fds[1] >= 0) dup2(fds[1], 2);
-  Display* opened = XOpenDisplay(nullptr);
-  if (saved >= 0) {
-    dup2(saved, 2);
-    close(saved);
-  } else {
-    close(2);  // it was closed before
-  }
-  if (fds[1] >= 0) close(fds[1]);
-  if (fds[0] >= 0) {
-    char chunk[512];
-    ssize_t got;
-    while ((got = read(fds[0], chunk, sizeof chunk)) > 0) reason.append(chunk, static_cast<std::size_t>(got));
-    close(fds[0]);
-  }
-  // One line: the reason's lines joined by spaces.
-  std::string line;
-  for (char c : reason) {
-    bool space = c == '\n' || c == '\r' || c == ' ';
-    if (space && (line.empty() || line.back() == ' ')) continue;
-    line += space ? ' ' : c;
-  }
-  if (!line.empty() && line.back() == ' ') line.pop_back();
-  reason = line;
-  return opened;
-}
 
 // A coordinate as X's signed 16-bit field takes it: rounded to nearest,
 // clamped to the field's range (infinities to its ends), and `current` for
@@ -266,16 +209,15 @@ Attempt connectXTest(const Deadline& bound) {
   XSetErrorHandler(ignoreError);
   XSetIOErrorHandler(connectionLost);
   gone = false;
-  std::string reason;
-  Display* display = openCapturing(reason);
+  Display* display = nullptr;
+  std::string reason = x11::openCapturing([&] { display = XOpenDisplay(nullptr); });
   if (!display) {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
       attempt.outcome = {Outcome::refused, notAnswering(name)};
     else
-      attempt.outcome = {Outcome::refused, "X display " + name + " refused the connection (" + reason +
-                                               "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie"};
+      attempt.outcome = {Outcome::refused, x11::refusedLine(name, reason)};
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);
