@@ -25,9 +25,6 @@ constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 
-// All of start-up together: mutter answers in milliseconds, but a loaded
-// machine or a bus that never answers must not hold the program for long.
-constexpr auto kStartUp = std::chrono::seconds(3);
 // A call awaited but not answered in this long: mutter is taken for gone
 // and the rest is dropped.
 constexpr auto kPatience = std::chrono::seconds(10);
@@ -143,7 +140,8 @@ Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(o
 
 Session::~Session() { sd_bus_close_unref(bus_); }
 
-backend::Opened<Session> Session::open(const std::vector<std::string>& connectors) {
+backend::Opened<Session> Session::open(const std::vector<std::string>& connectors,
+                                       const backend::Deadline& bound) {
   using backend::Outcome;
   using Opened = backend::Opened<Session>;
   sd_bus* bus = nullptr;
@@ -151,7 +149,9 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
   if (r < 0)
     return Opened::failed(Outcome::absent,
                           std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)");
-  auto deadline = Clock::now() + kStartUp;
+  // The compositor's share of start-up: a bus that never answers must not
+  // hold the program past it.
+  Clock::time_point deadline = bound.end();
 
   std::string owner;
   {

@@ -43,6 +43,11 @@ class Mutter {
   void killMutter();
   // Ends the bus at once; mutter lives on.
   void killBus();
+  // Stops mutter (SIGSTOP), as a frozen compositor: its Wayland socket and
+  // the bus still take connections, and mutter answers neither. The bus
+  // lives on.
+  void pauseMutter();
+  void resumeMutter();
 
  private:
   pid_t pidIn(const std::string& file) const;
