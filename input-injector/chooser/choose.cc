@@ -1,6 +1,7 @@
 #include "chooser/choose.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,8 +23,8 @@ struct Step {
   constexpr Step(Server server, wayland::Connect connect) : server(server), onCompositor(connect) {}
   constexpr Step(Server server, Connect connect) : server(server), alone(connect) {}
 
-  Attempt run(std::unique_ptr<wayland::Connection>& compositor) const {
-    return onCompositor ? onCompositor(compositor) : alone();
+  Attempt run(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) const {
+    return onCompositor ? onCompositor(compositor, bound) : alone(bound);
   }
 
   Server server;
@@ -96,15 +97,43 @@ check::Report reportOf(Attempt& winner) {
   return report;
 }
 
+// What a compositor that stopped answering left: its attempts' verdicts
+// are moot, and one line says it.
+void silenced(std::vector<Attempt>& failed, const wayland::Connection& compositor) {
+  Attempt silent;
+  silent.name = "wayland";
+  silent.socket = compositor.socketPath();
+  silent.outcome = {Outcome::refused, compositor.unanswered()};
+  std::erase_if(failed, [&](const Attempt& a) { return a.socket == silent.socket; });
+  failed.push_back(std::move(silent));
+}
+
 }  // namespace
 
 Choice choose() {
+  const Deadline startUp = Deadline::startUp();
+  // Each server's share of it, from its first step.
+  std::optional<Server> sharing;
+  Deadline share = startUp;
   // The one connection every Wayland backend is tried on; the one that
   // connects takes it.
-  std::unique_ptr<wayland::Connection> compositor = wayland::Connection::open();
+  std::unique_ptr<wayland::Connection> compositor;
+  // Whether it stopped answering: the Wayland backends are not tried on it.
+  bool silent = false;
   std::vector<Attempt> failed;
   for (const Step& step : kOrder) {
-    Attempt attempt = step.run(compositor);
+    if (sharing != step.server) {
+      sharing = step.server;
+      share = startUp.share();
+      if (step.server == Server::wayland) compositor = wayland::Connection::open(share);
+    }
+    if (compositor && compositor->silent()) {
+      silenced(failed, *compositor);
+      compositor.reset();
+      silent = true;
+    }
+    if (silent && step.server == Server::wayland) continue;
+    Attempt attempt = step.run(compositor, share);
     if (attempt.backend) {
       Choice choice{std::move(attempt.backend), reportOf(attempt)};
       // A compositor that was reachable, or named and not reached, serves
@@ -120,8 +149,10 @@ Choice choose() {
     // An attempt that ended in a protocol error (a refusal), or saw the
     // compositor go, leaves a connection no other can use: the next is
     // tried on a new one, as if it came first.
-    if (compositor && compositor->failed()) compositor = wayland::Connection::open();
+    if (compositor && compositor->failed() && !compositor->silent())
+      compositor = wayland::Connection::open(share);
   }
+  if (compositor && compositor->silent()) silenced(failed, *compositor);
   Choice choice;
   choice.report.text = reasons(failed);
   if (choice.report.text.empty())

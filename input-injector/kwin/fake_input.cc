@@ -108,7 +108,7 @@ class FakeInput final : public Backend {
 
 }  // namespace
 
-Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor) {
+Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
   Attempt attempt = wayland::reach(compositor, "kwin");
   if (!compositor) return attempt;
   wayland::Connection* connection = compositor.get();
@@ -137,7 +137,7 @@ Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor) {
   // KWin ignores every request of a client that has not said who it is.
   org_kde_kwin_fake_input_authenticate(input, "input-injector",
                                        "posts the pointer, key and wheel input of its host program");
-  if (!connection->roundtrip()) {
+  if (!connection->roundtrip(bound)) {
     org_kde_kwin_fake_input_destroy(input);
     attempt.outcome = {Outcome::refused, where + " went away when " + kInterface + " was bound"};
     return attempt;

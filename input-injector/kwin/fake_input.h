@@ -11,6 +11,6 @@ namespace backend {
 // Takes the org_kde_kwin_fake_input of the compositor start-up reached
 // (wayland/lookup.h). KWin offers that global only to an executable whose
 // desktop entry asks for it (X-KDE-Wayland-Interfaces).
-Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor);
+Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 }  // namespace backend

@@ -14,6 +14,7 @@
 
 #include "check/report.h"
 #include "keycodes/evdev.h"
+#include "linux/deadline.h"
 #include "linux/outcome.h"
 #include "standin/cg.h"
 
@@ -103,10 +104,11 @@ struct Attempt {
   std::vector<check::Output> outputs;
 };
 
-// The way of connecting of a backend that needs nothing from the start-up
-// (X). Never prints; the client libraries read the environment (DISPLAY,
+// The way of connecting of a backend that needs only its share of the
+// start-up, `bound` (X: a server that has not answered by then is refused).
+// Never prints; the client libraries read the environment (DISPLAY,
 // WAYLAND_DISPLAY, XDG_RUNTIME_DIR) themselves. The Wayland backends' way
 // takes the start-up's one connection to the compositor (wayland/lookup.h).
-using Connect = Attempt (*)();
+using Connect = Attempt (*)(const Deadline& bound);
 
 }  // namespace backend

@@ -36,8 +36,9 @@ backend::Attempt connectWith(const std::string& display, const std::string& runt
   setenv("WAYLAND_DISPLAY", display.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-  auto compositor = wayland::Connection::open();
-  return backend::connectMutter(compositor);
+  backend::Deadline bound = backend::Deadline::startUp().share();
+  auto compositor = wayland::Connection::open(bound);
+  return backend::connectMutter(compositor, bound);
 }
 
 using backend::Outcome;

@@ -77,7 +77,7 @@ std::string describe(const mutter::Monitor& m) {
 
 }  // namespace
 
-Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor) {
+Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
   Attempt attempt = wayland::reach(compositor, "mutter");
   if (!compositor) return attempt;
   std::vector<mutter::Monitor> monitors;
@@ -85,7 +85,7 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor) {
     // The outputs as clients see them, read once: positions stay in the
     // layout of the start-up.
     wayland::OutputLayout layout(*compositor);
-    if (!compositor->roundtrip()) {
+    if (!compositor->roundtrip(bound)) {
       attempt.outcome = {Outcome::refused,
                          "wayland compositor " + attempt.socket + " went away while its outputs were read"};
       return attempt;
@@ -94,7 +94,7 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor) {
   }
   std::vector<std::string> connectors;
   for (const auto& m : monitors) connectors.push_back(m.connector);
-  auto opened = mutter::Session::open(connectors);
+  auto opened = mutter::Session::open(connectors, bound);
   if (!opened.made) {
     // Without mutter on the bus the compositor is another: that is only
     // what it lacks.

@@ -13,6 +13,6 @@ namespace backend {
 // its outputs and opens a remote desktop session of the mutter on the
 // session bus, with one screen cast stream per output. The connection is
 // only read: the session goes over the bus.
-Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor);
+Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 }  // namespace backend

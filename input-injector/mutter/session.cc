@@ -25,17 +25,9 @@ constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 
-// All of start-up together: mutter answers in milliseconds, but a loaded
-// machine or a bus that never answers must not hold the program for long.
-constexpr auto kStartUp = std::chrono::seconds(3);
 // The end of the input's call awaited but not answered in this long:
 // mutter is taken for gone.
 constexpr auto kPatience = std::chrono::seconds(10);
-// The paced call's deadline: none. While the bus connection stays open a
-// stalled mutter or bus loses nothing; the program waits, and its input
-// backs up meanwhile, as on a stalled X server. Only a closed connection
-// or a reply that says mutter is gone ends the session.
-constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 // Every this many calls one waits for its reply, so that at most this many
 // wait unanswered. Without replies mutter falls behind and drops the
 // pointer's focus and events; with more in flight at once it merges more
@@ -50,9 +42,9 @@ uint64_t microseconds(Clock::duration d) {
 }
 
 // What is left until the deadline, as sd-bus takes a time-out: UINT64_MAX
-// is none.
+// for none (Deadline::never()'s end).
 uint64_t left(Clock::time_point deadline) {
-  return deadline == kNoDeadline ? UINT64_MAX : microseconds(deadline - Clock::now());
+  return deadline == Clock::time_point::max() ? UINT64_MAX : microseconds(deadline - Clock::now());
 }
 
 // Handles what has arrived, then waits, until `done` or the deadline;
@@ -152,7 +144,8 @@ Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(o
 
 Session::~Session() { sd_bus_close_unref(bus_); }
 
-backend::Opened<Session> Session::open(const std::vector<std::string>& connectors) {
+backend::Opened<Session> Session::open(const std::vector<std::string>& connectors,
+                                       const backend::Deadline& bound) {
   using backend::Outcome;
   using Opened = backend::Opened<Session>;
   sd_bus* bus = nullptr;
@@ -160,7 +153,9 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
   if (r < 0)
     return Opened::failed(Outcome::absent,
                           std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)");
-  auto deadline = Clock::now() + kStartUp;
+  // The compositor's share of start-up: a bus that never answers must not
+  // hold the program past it.
+  Clock::time_point deadline = bound.end();
 
   std::string owner;
   {
@@ -265,8 +260,12 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
 void Session::send(sd_bus_message* m) {
   if (!m) return;
   if (++calls_ % kRoundTripEvery == 0) {
+    // Waited for as long as the bus connection stays open: a stalled
+    // mutter or bus loses nothing, and the input backs up meanwhile, as on
+    // a stalled X server. Only a closed connection or a reply that says
+    // mutter is gone ends the session.
     Reply reply;
-    call(bus_, m, kNoDeadline, reply);
+    call(bus_, m, backend::Deadline::never().end(), reply);
     if (gone(reply)) failed_ = true;
     return;
   }

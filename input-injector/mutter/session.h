@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/deadline.h"
 #include "linux/outcome.h"
 
 struct sd_bus;
@@ -21,11 +22,11 @@ class Session {
   // Connects to the session bus the library picks (DBUS_SESSION_BUS_ADDRESS,
   // or XDG_RUNTIME_DIR/bus), creates a session and records each of these
   // monitors, starts it and waits until every stream is there. Everything
-  // together waits at most a few seconds. Absent without a bus or without
+  // together waits until `bound` at most. Absent without a bus or without
   // mutter on it, the line then only what is missing
   // ("org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)"); refused
   // when the bus did not answer or mutter refused, with why.
-  static backend::Opened<Session> open(const std::vector<std::string>& connectors);
+  static backend::Opened<Session> open(const std::vector<std::string>& connectors, const backend::Deadline& bound);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

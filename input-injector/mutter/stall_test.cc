@@ -14,13 +14,6 @@
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 
-namespace mutter_testing {
-
-// The part's name in the test's name.
-void PrintTo(Mutter::Part part, std::ostream* out) { *out << (part == Mutter::Part::mutter ? "mutter" : "bus"); }
-
-}  // namespace mutter_testing
-
 namespace {
 
 using mutter_testing::Mutter;
@@ -36,7 +29,17 @@ using wayland_testing::kFence;
 // Longer than every time-out the product has had for a call.
 constexpr auto kStall = std::chrono::seconds(12);
 
-class MutterStall : public ::testing::TestWithParam<Mutter::Part> {};
+// What stalls: how to stop it and let it go on.
+struct Part {
+  const char* name;
+  void (Mutter::*pause)();
+  void (Mutter::*resume)();
+};
+
+// Its name, in the test's name.
+void PrintTo(const Part& part, std::ostream* out) { *out << part.name; }
+
+class MutterStall : public ::testing::TestWithParam<Part> {};
 
 TEST_P(MutterStall, TheRestArrivesWhenItGoesOn) {
   Mutter mutter;
@@ -49,7 +52,7 @@ TEST_P(MutterStall, TheRestArrivesWhenItGoesOn) {
   product.write("M 10 10\n" + std::string(kFence));
   ASSERT_FALSE(observer.until("key 59 0").empty());
 
-  mutter.stop(GetParam());
+  (mutter.*GetParam().pause)();
   // More calls than wait unanswered, so that one waits for its reply
   // through the stall.
   std::string stream;
@@ -57,7 +60,7 @@ TEST_P(MutterStall, TheRestArrivesWhenItGoesOn) {
   stream += "D 0 300 300\nU 0 300 300\nK 0 1\nK 0 0\n";
   product.write(stream + kFence);
   std::this_thread::sleep_for(kStall);
-  mutter.resume(GetParam());
+  (mutter.*GetParam().resume)();
 
   Lines seen = observer.until("key 59 0", 30000);
   ASSERT_FALSE(seen.empty()) << "the rest never arrived";
@@ -75,9 +78,9 @@ TEST_P(MutterStall, TheRestArrivesWhenItGoesOn) {
   expectSilentEnd(product);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, MutterStall, ::testing::Values(Mutter::Part::mutter, Mutter::Part::bus),
-                         [](const ::testing::TestParamInfo<Mutter::Part>& info) {
-                           return std::string(info.param == Mutter::Part::mutter ? "Mutter" : "Bus");
-                         });
+INSTANTIATE_TEST_SUITE_P(Parts, MutterStall,
+                         ::testing::Values(Part{"Mutter", &Mutter::pauseMutter, &Mutter::resumeMutter},
+                                           Part{"Bus", &Mutter::pauseBus, &Mutter::resumeBus}),
+                         [](const ::testing::TestParamInfo<Part>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -167,7 +167,7 @@ Child::~Child() {
   }
 }
 
-void Child::write(const std::string& bytes) {
+bool Child::write(const std::string& bytes) {
   std::size_t done = 0;
   while (in_ >= 0 && done < bytes.size()) {
     ssize_t wrote = ::write(in_, bytes.data() + done, bytes.size() - done);
@@ -175,6 +175,7 @@ void Child::write(const std::string& bytes) {
     if (wrote <= 0) break;
     done += static_cast<std::size_t>(wrote);
   }
+  return done == bytes.size();
 }
 
 void Child::closeInput() { closeFd(in_); }

@@ -86,7 +86,8 @@ class Child {
   pid_t pid() const { return pid_; }
   // Just before it was started: what Outcome::seconds counts from.
   std::chrono::steady_clock::time_point started() const { return started_; }
-  void write(const std::string& bytes);
+  // False when the program stopped reading before it took them all.
+  bool write(const std::string& bytes);
   void closeInput();
   // One line of standard output without its line feed, or nothing if none
   // is complete within the timeout.

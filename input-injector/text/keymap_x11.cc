@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "text/keymap_sources.h"
+#include "x11/answers.h"
 #include "x11/refusal.h"
 
 namespace text {
@@ -20,9 +21,13 @@ struct StateDeleter {
 
 }  // namespace
 
-std::optional<Keymap> x11Keymap(xkb_context* context, std::string& error) {
+std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return std::nullopt;
+  if (x11::silent(display, bound)) {
+    error = backend::didNotAnswer(std::string("X display ") + display, bound);
+    return std::nullopt;
+  }
   std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
   std::string reason = x11::openCapturing([&] { connection.reset(xcb_connect(nullptr, nullptr)); });
   if (xcb_connection_has_error(connection.get())) {

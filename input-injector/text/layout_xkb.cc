@@ -16,10 +16,15 @@ std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error)
   }
   std::optional<Keymap> keymap;
   if (named.empty()) {
+    // The product's start-up bound, each server with its share.
+    const backend::Deadline startUp = backend::Deadline::startUp();
     for (backend::Server server : backend::kServerOrder) {
-      keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get(), error);
+      backend::Deadline share = startUp.share();
+      keymap = server == backend::Server::wayland ? waylandKeymap(context.get(), share, error)
+                                                  : x11Keymap(context.get(), share, error);
       if (keymap) break;
-      // A server that refuses us would refuse the product too.
+      // A server that refuses us would refuse the product too; one that
+      // does not answer is named as well: its keymap cannot be known.
       if (!error.empty()) return nullptr;
     }
   }

@@ -21,12 +21,12 @@ std::string firstLine(const std::filesystem::path& file) {
 
 }  // namespace
 
-Layout compositorLayout(wayland::Connection& connection) {
+Layout compositorLayout(wayland::Connection& connection, const backend::Deadline& bound) {
   wayland::OutputLayout outputs(connection);
   // The outputs' figures arrive after one round trip, their logical ones
   // after the next.
-  connection.roundtrip();
-  connection.roundtrip();
+  connection.roundtrip(bound);
+  connection.roundtrip(bound);
   check::Box box = outputs.box();
   std::string where = "wayland compositor " + connection.socketPath();
   if (box.empty()) {

@@ -23,8 +23,9 @@ struct Layout {
 };
 
 // The layout of the compositor on this connection, which is left as it was
-// found. A compositor without outputs gives the kernel's layout.
-Layout compositorLayout(wayland::Connection& connection);
+// found, read by `bound`. A compositor without outputs gives the kernel's
+// layout.
+Layout compositorLayout(wayland::Connection& connection, const backend::Deadline& bound);
 
 // The size of the first connected DRM display (in the order of its
 // /sys/class/drm name), at 0,0; or 1920x1080 when there is none.

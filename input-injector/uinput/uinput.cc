@@ -156,17 +156,17 @@ Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
 
 }  // namespace
 
-Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& compositor) {
+Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
   if (!compositor) {
     Attempt none;
     none.name = "uinput";
     none.outcome = {Outcome::absent, "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)"};
     return none;
   }
-  return connect(uinput::compositorLayout(*compositor), kCompositorWait);
+  return connect(uinput::compositorLayout(*compositor, bound), kCompositorWait);
 }
 
-Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor) {
+Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor, const Deadline&) {
   // A compositor that answers had its turn before X.
   if (compositor) return {};
   return connect(std::nullopt, kAloneWait);

@@ -14,10 +14,10 @@ namespace backend {
 // Tried after the Wayland protocols: only when a compositor answered at
 // start-up (wayland/lookup.h), which then offered none of them. Its layout,
 // read on that connection, maps the pointer.
-Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& compositor);
+Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 // Tried last: only when no compositor answered (and X did not connect). The
 // first connected DRM display, or 1920x1080, maps the pointer.
-Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor);
+Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 }  // namespace backend

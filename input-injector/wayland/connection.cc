@@ -49,7 +49,7 @@ const char* handedStandardStream() {
   return fd >= 0 && fd <= 2 ? kStreams[fd] : nullptr;
 }
 
-std::unique_ptr<Connection> Connection::open() {
+std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
   if (handedStandardStream()) return nullptr;
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
@@ -61,7 +61,7 @@ std::unique_ptr<Connection> Connection::open() {
   };
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &listener, connection.get());
-  if (!connection->roundtrip()) return nullptr;
+  if (!connection->roundtrip(bound) && !connection->silent()) return nullptr;
   return connection;
 }
 
@@ -108,6 +108,50 @@ bool Connection::roundtrip() {
   if (failed()) return false;
   queued_ = 0;
   if (wl_display_roundtrip(display_) < 0) failed_ = true;
+  return !failed();
+}
+
+bool Connection::roundtrip(const backend::Deadline& bound) {
+  if (failed()) return false;
+  queued_ = 0;
+  // wl_display_roundtrip, with every wait on the socket bounded: the sync
+  // request's callback says that the compositor has handled what came
+  // before it.
+  bool done = false;
+  static const wl_callback_listener kDone = {
+      .done = [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
+  };
+  wl_callback* callback = wl_display_sync(display_);
+  wl_callback_add_listener(callback, &kDone, &done);
+  int fd = wl_display_get_fd(display_);
+  auto wait = [&](short events) {
+    pollfd ready{fd, events, 0};
+    int got;
+    while ((got = poll(&ready, 1, bound.pollTimeout())) < 0 && errno == EINTR) {
+    }
+    if (got == 0) {
+      silent_ = true;
+      unanswered_ = backend::didNotAnswer("wayland compositor " + socketPath(), bound);
+    }
+    return got > 0;
+  };
+  while (!done && !failed_) {
+    if (wl_display_flush(display_) < 0) {
+      if (errno != EAGAIN || !wait(POLLOUT)) failed_ = true;
+      continue;
+    }
+    if (wl_display_prepare_read(display_) != 0) {
+      if (wl_display_dispatch_pending(display_) < 0) failed_ = true;
+      continue;
+    }
+    if (!wait(POLLIN)) {
+      wl_display_cancel_read(display_);
+      failed_ = true;
+      continue;
+    }
+    if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0) failed_ = true;
+  }
+  wl_callback_destroy(callback);
   return !failed();
 }
 

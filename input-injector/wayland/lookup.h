@@ -13,9 +13,11 @@ namespace wayland {
 
 // A Wayland backend's way of connecting, on the compositor start-up reached
 // (null when none answers): it takes the connection when it connects, and
-// otherwise leaves it as it found it, with what it bound unbound again.
+// otherwise leaves it as it found it, with what it bound unbound again. Its
+// round trips (and mutter's session bus) end by `bound`, the compositor's
+// share of start-up; one that runs out leaves the connection silent().
 // Never prints.
-using Connect = backend::Attempt (*)(std::unique_ptr<Connection>& compositor);
+using Connect = backend::Attempt (*)(std::unique_ptr<Connection>& compositor, const backend::Deadline& bound);
 
 // Why no compositor answers where the library looks, reading the variables
 // as the library does: refused when the environment named one

@@ -20,7 +20,7 @@ std::unique_ptr<wayland::Connection> connectTo(const Compositor& compositor) {
     std::size_t eq = entry.find('=');
     setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
   }
-  return wayland::Connection::open();
+  return wayland::Connection::open(backend::Deadline::startUp().share());
 }
 
 TEST(OutputLayoutSway, LogicalBoxOfScaledAndOffsetOutputs) {
@@ -84,7 +84,7 @@ TEST(OutputLayoutSway, NoCompositorIsNoConnection) {
   ASSERT_TRUE(mkdtemp(pattern));
   setenv("XDG_RUNTIME_DIR", pattern, 1);
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-  EXPECT_FALSE(wayland::Connection::open());
+  EXPECT_FALSE(wayland::Connection::open(backend::Deadline::startUp().share()));
   rmdir(pattern);
 }
 

@@ -34,11 +34,11 @@ const wl_keyboard_listener kKeyboardListener = {
 
 }  // namespace
 
-std::string seatKeymap(Connection& connection, wl_seat* seat) {
+std::string seatKeymap(Connection& connection, wl_seat* seat, const backend::Deadline& bound) {
   std::string keymap;
   wl_keyboard* keyboard = wl_seat_get_keyboard(seat);
   wl_keyboard_add_listener(keyboard, &kKeyboardListener, &keymap);
-  connection.roundtrip();
+  connection.roundtrip(bound);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
     wl_keyboard_release(keyboard);
   else

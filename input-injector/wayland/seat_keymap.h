@@ -11,7 +11,8 @@ struct wl_seat;
 namespace wayland {
 
 // The keymap of the seat's keyboard, as its text with the terminating NUL,
-// for a seat that has a keyboard; empty if it tells none. One round trip.
-std::string seatKeymap(Connection& connection, wl_seat* seat);
+// for a seat that has a keyboard; empty if it tells none. One round trip,
+// by `bound`.
+std::string seatKeymap(Connection& connection, wl_seat* seat, const backend::Deadline& bound);
 
 }  // namespace wayland

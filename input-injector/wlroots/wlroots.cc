@@ -71,7 +71,7 @@ class Wlroots final : public Backend {
 
   // Binds what it needs and makes the devices, on a compositor that
   // offers them (offers()).
-  Outcome start() {
+  Outcome start(const Deadline& bound) {
     const wayland::Global* pointers = connection_->find(kPointerManager);
     const wayland::Global* keyboards = connection_->find(kKeyboardManager);
     const wayland::Global* seat = connection_->find(wl_seat_interface.name);
@@ -83,14 +83,14 @@ class Wlroots final : public Backend {
     keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
         connection_->bind(*keyboards, &zwp_virtual_keyboard_manager_v1_interface, 1));
     // The seat's capabilities and name, and the outputs' logical figures.
-    if (!connection_->roundtrip()) return {Outcome::refused, where + " " + refused()};
+    if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
 
     bool announced = !(seatInfo_.capabilities & WL_SEAT_CAPABILITY_POINTER);
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
     // A compositor that refuses virtual devices says so with a protocol
     // error.
-    if (!connection_->roundtrip()) return {Outcome::refused, where + " " + refused()};
+    if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
     if (announced) clientsAsk();
     // The keymap such a seat's keys will go with, compiled now so that the
     // check can tell which it is.
@@ -157,7 +157,7 @@ class Wlroots final : public Backend {
     keyboardTried_ = true;
     bool announced = !seatHasKeyboard();
     std::string keymap;
-    if (!announced) keymap = wayland::seatKeymap(*connection_, seat_);
+    if (!announced) keymap = wayland::seatKeymap(*connection_, seat_, Deadline::never());
     keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap, std::move(defaults_));
     if (keyboard_ && connection_->roundtrip() && announced) clientsAsk();
   }
@@ -233,13 +233,13 @@ Outcome offers(const wayland::Connection& connection) {
 
 }  // namespace
 
-Attempt connectWlroots(std::unique_ptr<wayland::Connection>& compositor) {
+Attempt connectWlroots(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
   Attempt attempt = wayland::reach(compositor, "wlroots");
   if (!compositor) return attempt;
   attempt.outcome = offers(*compositor);
   if (attempt.outcome.kind != Outcome::connected) return attempt;
   auto wlroots = std::make_unique<Wlroots>(*compositor);
-  attempt.outcome = wlroots->start();
+  attempt.outcome = wlroots->start(bound);
   if (attempt.outcome.kind != Outcome::connected) return attempt;
   wlroots->figures(attempt);
   wlroots->keep(std::move(compositor));

@@ -11,6 +11,6 @@ namespace backend {
 
 // Connects through the compositor start-up reached (wayland/lookup.h), if
 // it offers both virtual input managers and a seat.
-Attempt connectWlroots(std::unique_ptr<wayland::Connection>& compositor);
+Attempt connectWlroots(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 }  // namespace backend

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "linux/wheel_steps.h"
+#include "x11/answers.h"
 #include "x11/refusal.h"
 #include "x11/xtest.h"
 
@@ -187,7 +188,7 @@ std::string notAnswering(const std::string& name) {
 
 }  // namespace
 
-Attempt connectXTest() {
+Attempt connectXTest(const Deadline& bound) {
   Attempt attempt;
   attempt.name = "x11";
   std::string name = XDisplayName(nullptr);
@@ -196,6 +197,12 @@ Attempt connectXTest() {
     return attempt;
   }
   attempt.display = name;
+  // The round trips after the connect follow its answer at once; only the
+  // connect is bounded.
+  if (x11::silent(name, bound)) {
+    attempt.outcome = {Outcome::refused, didNotAnswer("X display " + name, bound)};
+    return attempt;
+  }
   // Writing to a server that has gone would raise SIGPIPE and end the
   // process; the product writes nothing else, so the signal is not needed.
   signal(SIGPIPE, SIG_IGN);

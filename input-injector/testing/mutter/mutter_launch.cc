@@ -121,23 +121,24 @@ void Mutter::killMutter() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+void Mutter::pauseMutter() {
+  if (pid_t id = pidIn("mutter.pid"); id > 0) ::kill(id, SIGSTOP);
+}
+
+void Mutter::resumeMutter() {
+  if (pid_t id = pidIn("mutter.pid"); id > 0) ::kill(id, SIGCONT);
+}
+
+void Mutter::pauseBus() {
+  if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGSTOP);
+}
+
+void Mutter::resumeBus() {
+  if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGCONT);
+}
+
 void Mutter::killBus() {
   if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGKILL);
-}
-
-const char* Mutter::pidFile(Part part) { return part == Part::mutter ? "mutter.pid" : "bus.pid"; }
-
-void Mutter::stop(Part part) {
-  if (pid_t id = pidIn(pidFile(part)); id > 0 && ::kill(id, SIGSTOP) == 0) stopped_.push_back(part);
-}
-
-void Mutter::resume(Part part) {
-  if (pid_t id = pidIn(pidFile(part)); id > 0) ::kill(id, SIGCONT);
-  std::erase(stopped_, part);
-}
-
-Mutter::~Mutter() {
-  while (!stopped_.empty()) resume(stopped_.back());
 }
 
 bool Mutter::setScales(const std::vector<double>& scales) {

@@ -25,8 +25,6 @@ class Mutter {
   // Starts it and waits until its socket is there and its remote desktop
   // has an owner on the bus; throws if not.
   explicit Mutter(const std::vector<Monitor>& monitors = {Monitor{}});
-  // Lets what a test stopped go on, so that it can be ended.
-  ~Mutter();
   Mutter(const Mutter&) = delete;
   Mutter& operator=(const Mutter&) = delete;
 
@@ -45,19 +43,20 @@ class Mutter {
   void killMutter();
   // Ends the bus at once; mutter lives on.
   void killBus();
-
-  // What a test can stall, as a machine too busy to run it would.
-  enum class Part { mutter, bus };
-  // Stops it (SIGSTOP) until resume(); the other parts go on.
-  void stop(Part part);
-  void resume(Part part);
+  // Stops mutter (SIGSTOP), as a frozen compositor: its Wayland socket and
+  // the bus still take connections, and mutter answers neither. The bus
+  // lives on.
+  void pauseMutter();
+  void resumeMutter();
+  // Stops the bus (SIGSTOP), as a bus too busy to run: its clients stay
+  // connected, and nothing passes. mutter lives on.
+  void pauseBus();
+  void resumeBus();
 
  private:
   pid_t pidIn(const std::string& file) const;
-  static const char* pidFile(Part part);
 
   wayland_testing::Compositor compositor_;
-  std::vector<Part> stopped_;
 };
 
 }  // namespace mutter_testing

@@ -56,6 +56,8 @@ bool ended(pid_t pid, std::chrono::milliseconds patience) {
 // still held, and then it is reaped.
 void endGroup(pid_t pid, int signal) {
   ::kill(-pid, signal);
+  // A stopped one handles its signal only once it goes on.
+  ::kill(-pid, SIGCONT);
   if (!ended(pid, std::chrono::seconds(10))) {
     ::kill(-pid, SIGKILL);
     ended(pid, std::chrono::seconds(30));
@@ -178,6 +180,14 @@ void Compositor::kill() {
   if (pid_ <= 0) return;
   endGroup(pid_, SIGKILL);
   pid_ = -1;
+}
+
+void Compositor::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void Compositor::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 std::vector<std::string> Compositor::clientEnvironment() const {

@@ -56,6 +56,11 @@ class Compositor {
   std::vector<std::string> clientEnvironment() const;
   // Ends it at once, as a crash would.
   void kill();
+  // Stops it (SIGSTOP), as a frozen compositor: its socket still takes
+  // connections, and nothing answers them. resume() lets it go on; the
+  // destructor ends it stopped or not.
+  void pause();
+  void resume();
   // What it wrote to its standard error, for failure messages.
   std::string log() const;
 
