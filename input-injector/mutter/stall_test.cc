@@ -30,16 +30,16 @@ using wayland_testing::kFence;
 constexpr auto kStall = std::chrono::seconds(12);
 
 // What stalls: how to stop it and let it go on.
-struct Part {
+struct Stalled {
   const char* name;
   void (Mutter::*pause)();
   void (Mutter::*resume)();
 };
 
 // Its name, in the test's name.
-void PrintTo(const Part& part, std::ostream* out) { *out << part.name; }
+void PrintTo(const Stalled& stalled, std::ostream* out) { *out << stalled.name; }
 
-class MutterStall : public ::testing::TestWithParam<Part> {};
+class MutterStall : public ::testing::TestWithParam<Stalled> {};
 
 TEST_P(MutterStall, TheRestArrivesWhenItGoesOn) {
   Mutter mutter;
@@ -78,9 +78,9 @@ TEST_P(MutterStall, TheRestArrivesWhenItGoesOn) {
   expectSilentEnd(product);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, MutterStall,
-                         ::testing::Values(Part{"Mutter", &Mutter::pauseMutter, &Mutter::resumeMutter},
-                                           Part{"Bus", &Mutter::pauseBus, &Mutter::resumeBus}),
-                         [](const ::testing::TestParamInfo<Part>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stalls, MutterStall,
+                         ::testing::Values(Stalled{"Mutter", &Mutter::pauseMutter, &Mutter::resumeMutter},
+                                           Stalled{"Bus", &Mutter::pauseBus, &Mutter::resumeBus}),
+                         [](const ::testing::TestParamInfo<Stalled>& info) { return std::string(info.param.name); });
 
 }  // namespace
