@@ -25,8 +25,8 @@ constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 
-// A call awaited but not answered in this long: mutter is taken for gone
-// and the rest is dropped.
+// The end of the input's call awaited but not answered in this long:
+// mutter is taken for gone.
 constexpr auto kPatience = std::chrono::seconds(10);
 // Every this many calls one waits for its reply, so that at most this many
 // wait unanswered. Without replies mutter falls behind and drops the
@@ -41,6 +41,12 @@ uint64_t microseconds(Clock::duration d) {
   return us > 0 ? static_cast<uint64_t>(us) : 0;
 }
 
+// What is left until the deadline, as sd-bus takes a time-out: UINT64_MAX
+// for none (Deadline::never()'s end).
+uint64_t left(Clock::time_point deadline) {
+  return deadline == Clock::time_point::max() ? UINT64_MAX : microseconds(deadline - Clock::now());
+}
+
 // Handles what has arrived, then waits, until `done` or the deadline;
 // false at the deadline or when the connection failed.
 bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& done) {
@@ -48,9 +54,8 @@ bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& 
     int r = sd_bus_process(bus, nullptr);
     if (r < 0) return false;
     if (r > 0) continue;
-    auto now = Clock::now();
-    if (now >= deadline) return false;
-    r = sd_bus_wait(bus, microseconds(deadline - now));
+    if (Clock::now() >= deadline) return false;
+    r = sd_bus_wait(bus, left(deadline));
     if (r < 0 && r != -EINTR) return false;
   }
   return true;
@@ -82,8 +87,7 @@ int onReply(sd_bus_message* message, void* data, sd_bus_error*) {
 // deadline.
 void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Reply& reply) {
   sd_bus_slot* slot = nullptr;
-  int r = sd_bus_call_async(bus, &slot, message, onReply, &reply,
-                            std::max<uint64_t>(1, microseconds(deadline - Clock::now())));
+  int r = sd_bus_call_async(bus, &slot, message, onReply, &reply, std::max<uint64_t>(1, left(deadline)));
   sd_bus_message_unref(message);
   if (r < 0) {
     reply.error = std::strerror(-r);
@@ -256,8 +260,12 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
 void Session::send(sd_bus_message* m) {
   if (!m) return;
   if (++calls_ % kRoundTripEvery == 0) {
+    // Waited for as long as the bus connection stays open: a stalled
+    // mutter or bus loses nothing, and the input backs up meanwhile, as on
+    // a stalled X server. Only a closed connection or a reply that says
+    // mutter is gone ends the session.
     Reply reply;
-    call(bus_, m, Clock::now() + kPatience, reply);
+    call(bus_, m, backend::Deadline::never().end(), reply);
     if (gone(reply)) failed_ = true;
     return;
   }

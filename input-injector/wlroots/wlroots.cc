@@ -10,7 +10,10 @@
 // compositor went away) every later event is dropped.
 #include "wlroots/wlroots.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "wayland/connection.h"
 #include "wlroots/keyboard.h"
@@ -28,6 +31,13 @@ namespace {
 
 constexpr const char* kPointerManager = "zwlr_virtual_pointer_manager_v1";
 constexpr const char* kKeyboardManager = "zwp_virtual_keyboard_manager_v1";
+// A device that gives the seat a kind it lacked (a first pointer or
+// keyboard) is announced to every client, which only then asks for a
+// wl_pointer or wl_keyboard of its own; an event sent before a client has
+// asked reaches nobody there. No request tells when clients have asked, so
+// the first button, wheel turn or key waits until this long after the
+// announcement. A client idle in its loop asks within a millisecond.
+constexpr auto kClientsAsk = std::chrono::milliseconds(100);
 constexpr const char* kLogicalUnits =
     "logical pixels of the compositor's layout, the box around every output; positions outside it are "
     "clamped to its edge";
@@ -75,11 +85,13 @@ class Wlroots final : public Backend {
     // The seat's capabilities and name, and the outputs' logical figures.
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
 
+    bool announced = !(seatInfo_.capabilities & WL_SEAT_CAPABILITY_POINTER);
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
     // A compositor that refuses virtual devices says so with a protocol
     // error.
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+    if (announced) clientsAsk();
     // The keymap such a seat's keys will go with, compiled now so that the
     // check can tell which it is.
     if (!seatHasKeyboard()) defaults_ = xkb::defaultKeymap();
@@ -116,13 +128,18 @@ class Wlroots final : public Backend {
  private:
   bool usable() override { return !connection_->failed(); }
   void move(CGPoint to) override { pointer_->move(to); }
-  void button(uint16_t evdev, CGPoint at, bool press) override { pointer_->button(evdev, at, press); }
+  void button(uint16_t evdev, CGPoint at, bool press) override {
+    awaitClients();
+    pointer_->button(evdev, at, press);
+  }
   void key(uint16_t evdev, bool press) override {
     // A keyboard not yet made holds no key: a release (release-all.txt's)
     // has nothing to release, and makes none.
     if (!keyboardTried_ && !press) return;
     if (!keyboardTried_) makeKeyboard();
-    if (keyboard_) keyboard_->key(evdev, press);
+    if (!keyboard_) return;
+    awaitClients();
+    keyboard_->key(evdev, press);
   }
 
   bool seatHasKeyboard() const { return seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD; }
@@ -138,12 +155,28 @@ class Wlroots final : public Backend {
   // its clients of a seat that only now has a keyboard) before the key.
   void makeKeyboard() {
     keyboardTried_ = true;
+    bool announced = !seatHasKeyboard();
     std::string keymap;
-    if (seatHasKeyboard()) keymap = wayland::seatKeymap(*connection_, seat_, Deadline::never());
+    if (!announced) keymap = wayland::seatKeymap(*connection_, seat_, Deadline::never());
     keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap, std::move(defaults_));
-    if (keyboard_) connection_->roundtrip();
+    if (keyboard_ && connection_->roundtrip() && announced) clientsAsk();
   }
-  void scroll(int32_t delta) override { pointer_->scroll(delta); }
+  void scroll(int32_t delta) override {
+    if (delta != 0) awaitClients();
+    pointer_->scroll(delta);
+  }
+
+  // The compositor has just told its clients of a device of a kind the
+  // seat lacked.
+  void clientsAsk() { clientsAsked_ = std::chrono::steady_clock::now() + kClientsAsk; }
+  // Before an event that a client which has not asked yet would lose: what
+  // is queued goes out, and the rest of kClientsAsk is waited out, once.
+  void awaitClients() {
+    if (!clientsAsked_) return;
+    connection_->flush();
+    std::this_thread::sleep_until(*clientsAsked_);
+    clientsAsked_.reset();
+  }
 
   std::string version(const char* interface) const {
     const wayland::Global* g = connection_->find(interface);
@@ -174,6 +207,9 @@ class Wlroots final : public Backend {
   xkb::DefaultKeymap defaults_;
   std::unique_ptr<wlroots::Keyboard> keyboard_;
   bool keyboardTried_ = false;
+  // Until when the first button, wheel turn or key waits for clients to ask
+  // for a device the seat announced; none once they have had the time.
+  std::optional<std::chrono::steady_clock::time_point> clientsAsked_;
   std::unique_ptr<wlroots::Pointer> pointer_;
 };
 

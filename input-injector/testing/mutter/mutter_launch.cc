@@ -129,6 +129,14 @@ void Mutter::resumeMutter() {
   if (pid_t id = pidIn("mutter.pid"); id > 0) ::kill(id, SIGCONT);
 }
 
+void Mutter::pauseBus() {
+  if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGSTOP);
+}
+
+void Mutter::resumeBus() {
+  if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGCONT);
+}
+
 void Mutter::killBus() {
   if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGKILL);
 }

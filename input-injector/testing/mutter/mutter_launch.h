@@ -48,6 +48,10 @@ class Mutter {
   // lives on.
   void pauseMutter();
   void resumeMutter();
+  // Stops the bus (SIGSTOP), as a bus too busy to run: its clients stay
+  // connected, and nothing passes. mutter lives on.
+  void pauseBus();
+  void resumeBus();
 
  private:
   pid_t pidIn(const std::string& file) const;

@@ -75,5 +75,8 @@ class Compositor {
 // Runs a sway command through the compositor's IPC socket (swaymsg);
 // true when it succeeded.
 bool swayCommand(const Compositor& sway, const std::string& command);
+// What sway answers to a query of this type ("get_inputs", "get_seats"),
+// as JSON; empty when it fails.
+std::string swayQuery(const Compositor& sway, const std::string& type);
 
 }  // namespace wayland_testing
