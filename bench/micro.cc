@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_stream.h"
+#include "core/dispatch.h"
+#include "core/loop.h"
+#include "core/numbers.h"
+#include "core/words.h"
 
 namespace {
 
@@ -46,9 +49,9 @@ void realReader(benchmark::State& state, const std::string& word) {
 }
 
 void dispatch(benchmark::State& state, const std::string& line) {
-  injector::startUp();
+  injector::State program = injector::startUp();
   for (auto _ : state) {
-    injector::handleLine(line);
+    injector::handleLine(program, line);
     benchmark::ClobberMemory();
   }
 }
@@ -61,19 +64,41 @@ const std::string kShortReal = "640.5";
 const std::string kNonAsciiReal = "\uff16\uff14\uff10.5";
 const std::string kLongReal = std::string(40, '7') + ".25e-3";
 
-BENCHMARK_CAPTURE(splitter, short_ascii, kShort);
-BENCHMARK_CAPTURE(splitter, non_ascii, kNonAscii);
-BENCHMARK_CAPTURE(splitter, long_4k, kLong);
-BENCHMARK_CAPTURE(integerReader, short_ascii, kShortInteger);
-BENCHMARK_CAPTURE(integerReader, non_ascii, kNonAsciiInteger);
-BENCHMARK_CAPTURE(integerReader, long_18_digits, kLongInteger);
-BENCHMARK_CAPTURE(realReader, short_ascii, kShortReal);
-BENCHMARK_CAPTURE(realReader, non_ascii, kNonAsciiReal);
-BENCHMARK_CAPTURE(realReader, long_40_digits, kLongReal);
-BENCHMARK_CAPTURE(dispatch, short_ascii, kShort);
-BENCHMARK_CAPTURE(dispatch, non_ascii, kNonAscii);
-BENCHMARK_CAPTURE(dispatch, long_4k, kLong);
+using Body = void (*)(benchmark::State&, const std::string&);
+
+// Each part on its three kinds of input, in the order of the report; the
+// names are the part's and the kind's, as "splitter/short_ascii".
+struct Part {
+  const char* name;
+  Body body;
+  const std::string* inputs[3];  // short ASCII, non-ASCII, long
+  const char* longKind;
+};
+
+const Part kParts[] = {
+    {"splitter", splitter, {&kShort, &kNonAscii, &kLong}, "long_4k"},
+    {"integerReader", integerReader, {&kShortInteger, &kNonAsciiInteger, &kLongInteger},
+     "long_18_digits"},
+    {"realReader", realReader, {&kShortReal, &kNonAsciiReal, &kLongReal}, "long_40_digits"},
+    {"dispatch", dispatch, {&kShort, &kNonAscii, &kLong}, "long_4k"},
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const Part& part : kParts) {
+    const char* kinds[] = {"short_ascii", "non_ascii", part.longKind};
+    for (int i = 0; i < 3; ++i) {
+      std::string name = std::string(part.name) + "/" + kinds[i];
+      auto run = [body = part.body, input = part.inputs[i]](benchmark::State& state) {
+        body(state, *input);
+      };
+      benchmark::RegisterBenchmark(name.c_str(), run);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

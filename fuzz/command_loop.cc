@@ -6,10 +6,6 @@
 // Input: byte 0 sets the run (bit 0: the source is null; bit 1: some event
 // creations fail; the rest seeds where reads are cut, which creations fail
 // and how the clock moves between lines); the other bytes are the stream.
-#include <unistd.h>
-
-#include <algorithm>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "testing/clock_fake.h"
-#include "core/command_stream.h"
-#include "core/key.h"
+#include "core/dispatch.h"
+#include "core/line_reader.h"
+#include "core/loop.h"
 #include "core/pointer.h"
-#include "testing/process.h"
-#include "testing/recorder.h"
+#include "piecewise_stream.h"
 #include "reference.h"
+#include "testing/clock_fake.h"
+#include "testing/recorder.h"
 #include "trace/trace.h"
 
 namespace {
@@ -33,16 +30,6 @@ namespace {
 constexpr CGEventFlags kModifierMasks = kCGEventFlagMaskAlphaShift | kCGEventFlagMaskShift |
                                         kCGEventFlagMaskControl | kCGEventFlagMaskAlternate |
                                         kCGEventFlagMaskCommand;
-
-struct Random {
-  uint32_t state;
-  uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-};
 
 // The state the command language says the program keeps, and the one event
 // (if any) that each line asks for.
@@ -130,9 +117,9 @@ struct Model {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-void checkSame(const CGEvent& got, const CGEvent& want) {
+void checkSame(const CGEvent& got, const CGEvent& want, CGEventSourceRef source) {
   FUZZ_CHECK(got.type == want.type);
-  FUZZ_CHECK(got.source == injector::src);
+  FUZZ_CHECK(got.source == source);
   FUZZ_CHECK(sameBits(got.location.x, want.location.x));
   FUZZ_CHECK(sameBits(got.location.y, want.location.y));
   FUZZ_CHECK(got.button == want.button);
@@ -144,84 +131,32 @@ void checkSame(const CGEvent& got, const CGEvent& want) {
   for (int i = 0; i < 3; ++i) FUZZ_CHECK(got.wheel[i] == want.wheel[i]);
 }
 
-// A descriptor that yields the stream in reads of the sizes chosen here.
-// The program flushes before every read that may block; at each flush the
-// next piece goes into an empty pipe, so each read returns exactly one
-// piece, and after the last the pipe is closed. Long streams come whole
-// from a temporary file instead.
-class PiecewiseStream {
- public:
-  PiecewiseStream(std::string_view stream, Random& random) {
-    if (stream.size() > 16 * 1024) {
-      fd_ = testing_process::bytesFd(stream);
-      return;
-    }
-    // A few dozen pieces: enough to cut lines and UTF-8 sequences anywhere.
-    // The last, the rest, still fits an empty pipe on either system.
-    while (!stream.empty()) {
-      std::size_t length =
-          pieces_.size() + 1 >= 32 ? stream.size() : 1 + random.next() % (random.next() % 2 ? 8 : 200);
-      length = std::min(length, stream.size());
-      pieces_.push_back(stream.substr(0, length));
-      stream.remove_prefix(length);
-    }
-    int ends[2];
-    testing_process::makePipe(ends);
-    fd_ = ends[0];
-    writeEnd_ = ends[1];
-    sink::recorder.onFlush = [this] { feed(); };
-  }
-  ~PiecewiseStream() {
-    sink::recorder.onFlush = nullptr;
-    if (writeEnd_ >= 0) close(writeEnd_);
-    close(fd_);
-  }
-  PiecewiseStream(const PiecewiseStream&) = delete;
-  PiecewiseStream& operator=(const PiecewiseStream&) = delete;
-
-  int fd() const { return fd_; }
-
- private:
-  void feed() {
-    if (writeEnd_ < 0) return;
-    if (next_ == pieces_.size()) {
-      close(writeEnd_);
-      writeEnd_ = -1;
-      return;
-    }
-    std::string_view piece = pieces_[next_++];
-    FUZZ_CHECK(write(writeEnd_, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size()));
-  }
-
-  int fd_ = -1;
-  int writeEnd_ = -1;
-  std::vector<std::string_view> pieces_;
-  std::size_t next_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const uint8_t settings = data[0];
   std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
-  Random random{0x9e3779b9u ^ settings};
+  fuzzing::Random random{0x9e3779b9u ^ settings};
   sink::Recorder& recorder = sink::recorder;
   recorder.reset();
   recorder.openSource = !(settings & 1);
   injector::fakeClock = injector::FakeClock{};
-  injector::startUp();
-  FUZZ_CHECK((injector::src != nullptr) == recorder.openSource);
+  injector::State state = injector::startUp();
+  FUZZ_CHECK((state.source != nullptr) == recorder.openSource);
 
   std::vector<std::string_view> expectedLines = reference::lines(stream);
-  PiecewiseStream input(stream, random);
+  fuzzing::PiecewiseStream input(stream, random);
   injector::LineReader reader(input.fd());
   Model model;
   std::size_t index = 0;
   std::string_view line;
   while (reader.next(line)) {
     FUZZ_CHECK(index < expectedLines.size());
-    FUZZ_CHECK(line == expectedLines[index]);
+    // A line that fills the reader's buffer comes bounded (bounded_lines
+    // holds that to the whole line); every other comes whole.
+    FUZZ_CHECK(line == expectedLines[index] ||
+               expectedLines[index].size() >= injector::LineReader::kBoundFrom);
     ++index;
 
     // The clock moves by a step from a table that straddles the click
@@ -233,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::size_t postedBefore = recorder.posted.size();
     int callsBefore = recorder.createCalls;
-    injector::handleLine(line);
+    injector::handleLine(state, line);
     std::optional<CGEvent> wanted = model.line(line, now);
 
     // At most one event per line, the one the line asks for, and a create
@@ -241,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(recorder.createCalls - callsBefore == (wanted ? 1 : 0));
     if (wanted && !recorder.failCreation) {
       FUZZ_CHECK(recorder.posted.size() == postedBefore + 1);
-      checkSame(recorder.posted.back(), *wanted);
+      checkSame(recorder.posted.back(), *wanted, state.source);
       // The trace shows it as one line.
       std::string traced;
       sink::formatTrace(recorder.posted.back(), traced);
@@ -252,11 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Every created event was released, once, before the next line.
     FUZZ_CHECK(recorder.released == recorder.created);
     FUZZ_CHECK(static_cast<std::size_t>(recorder.created) == recorder.posted.size());
-    FUZZ_CHECK((injector::flags & ~kModifierMasks) == 0);
-    FUZZ_CHECK(injector::flags == model.flags);
-    FUZZ_CHECK(injector::down == model.down);
-    FUZZ_CHECK(sameBits(injector::last.x, model.last.x) && sameBits(injector::last.y, model.last.y));
-    FUZZ_CHECK(injector::clickCount == model.clickCount);
+    FUZZ_CHECK((state.flags & ~kModifierMasks) == 0);
+    FUZZ_CHECK(state.flags == model.flags);
+    FUZZ_CHECK(state.down == model.down);
+    FUZZ_CHECK(sameBits(state.last.x, model.last.x) && sameBits(state.last.y, model.last.y));
+    FUZZ_CHECK(state.clickCount == model.clickCount);
   }
   FUZZ_CHECK(index == expectedLines.size());
   return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/command_stream.h"
+#include "core/numbers.h"
 #include "reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

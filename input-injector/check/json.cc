@@ -3,26 +3,17 @@
 #include <charconv>
 #include <cmath>
 
-#include "utf8proc.h"
+#include "check/utf8.h"
 
 namespace json {
 
 std::string quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t code = 0;
-    utf8proc_ssize_t length = utf8proc_iterate(bytes, left, &code);
-    if (length <= 0) {
-      // Not UTF-8 here: one byte is replaced, and reading goes on after it.
-      out += "\\ufffd";
-      ++bytes;
-      --left;
-      continue;
-    }
+  check::eachCodePoint(text, [&out](int32_t code, std::string_view bytes) {
     switch (code) {
+      // Not UTF-8 here: one byte is replaced, and reading goes on after it.
+      case -1: out += "\\ufffd"; break;
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
@@ -34,12 +25,10 @@ std::string quoted(std::string_view text) {
           out += kHex[code >> 4];
           out += kHex[code & 0xf];
         } else {
-          out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+          out += bytes;
         }
     }
-    bytes += length;
-    left -= length;
-  }
+  });
   return out + "\"";
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/json.h"
+#include "check/printable.h"
 #include "core/platform.h"
 
 namespace check {
@@ -35,8 +36,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 std::string words(const Report& report) {
-  if (report.warning.empty()) return report.text;
-  return report.text + "; " + report.warning;
+  if (report.warning.empty()) return printable(report.text);
+  return printable(report.text + "; " + report.warning);
 }
 
 std::string json(const Report& report) {
@@ -68,6 +69,7 @@ std::string json(const Report& report) {
 }
 
 int main(int argc, char** argv, Report (*find)()) {
+  platform::holdStandardStreams();
   // One line feed ends each line on every platform, for hosts that read it.
   platform::binaryMode(1);
   platform::binaryMode(2);

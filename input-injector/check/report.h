@@ -9,12 +9,15 @@
 
 namespace check {
 
-// A rectangle in the coordinates of the product's M lines.
+// A rectangle in the coordinates of the product's M lines: the check's, and
+// the backends' own for their layouts and outputs.
 struct Box {
   int64_t x = 0;
   int64_t y = 0;
   int64_t width = 0;
   int64_t height = 0;
+  // Whether it covers no pixel at all.
+  bool empty() const { return width <= 0 || height <= 0; }
   bool operator==(const Box&) const = default;
 };
 
@@ -49,15 +52,16 @@ struct Report {
   std::vector<Output> outputs;
 };
 
-// The one line that the check prints: the text, then the warning.
+// The one line that the check prints: the text, then the warning, with
+// control characters escaped (printable.h).
 std::string words(const Report& report);
 // The one JSON object that --json prints.
 std::string json(const Report& report);
 
-// The check's whole run: reads the arguments (--json, --help, --version),
-// asks `find` for the report unless only help or the version is wanted,
-// prints, and returns the exit status: 0 arriving, 1 not, 2 for an
-// argument it does not know.
+// The check's whole run: holds the standard streams (platform.h), reads
+// the arguments (--json, --help, --version), asks `find` for the report
+// unless only help or the version is wanted, prints, and returns the exit
+// status: 0 arriving, 1 not, 2 for an argument it does not know.
 int main(int argc, char** argv, Report (*find)());
 
 }  // namespace check

@@ -4,8 +4,10 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "check/json.h"
+#include "check/printable.h"
 #include "check/report.h"
 
 namespace {
@@ -73,6 +75,24 @@ TEST(Report, NotArriving) {
             "\"reason\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\",\"warning\":null,"
             "\"units\":null,\"layout\":null,\"outputs\":[],"
             "\"text\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\"}");
+}
+
+TEST(Report, WordsEscapeWhatCouldDriveATerminal) {
+  // The text, and the line the check prints of it.
+  const std::pair<const char*, const char*> cases[] = {
+      {"go\x1b[31m away\a", "go\\x1B[31m away\\x07"},
+      {"two\nlines\r\t\x7f", "two\\x0Alines\\x0D\\x09\\x7F"},
+      // C1 controls (CSI is U+009B) and bytes that are not UTF-8.
+      {"\xc2\x9b" "2J \x9b \xff", "\\u009B2J \\x9B \\xFF"},
+      // What is printable stays as it is, a backslash too.
+      {"caf\xc3\xa9 \\ \xe2\x82\xac", "caf\xc3\xa9 \\ \xe2\x82\xac"},
+  };
+  for (const auto& [text, printed] : cases) {
+    check::Report report;
+    report.text = text;
+    EXPECT_EQ(check::words(report), printed) << text;
+    EXPECT_EQ(check::printable(text), printed) << text;
+  }
 }
 
 }  // namespace

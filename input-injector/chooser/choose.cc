@@ -1,11 +1,15 @@
 #include "chooser/choose.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "kwin/fake_input.h"
+#include "linux/servers.h"
 #include "mutter/mutter.h"
 #include "uinput/uinput.h"
+#include "wayland/lookup.h"
 #include "wlroots/wlroots.h"
 #include "x11/xtest.h"
 
@@ -13,20 +17,42 @@ namespace backend {
 
 namespace {
 
-// The order of preference. A Wayland compositor, where there is one, comes
-// before X: it hands our devices' events to native and Xwayland clients
-// alike, while XTest reaches only the X clients. So a compositor that offers
-// none of the input protocols gets a uinput device, which its libinput
-// reads; X keeps XTest; and the console, with no display at all, gets
-// uinput too.
-constexpr Connect kOrder[] = {
-    connectWlroots,
-    connectKWinFakeInput,
-    connectMutter,
-    connectUinputUnderWayland,
-    connectXTest,
-    connectUinputWithoutDisplay,
+// One backend's place in the order: the server it posts to, and its way of
+// connecting, on the compositor start-up reached or on its own.
+struct Step {
+  constexpr Step(Server server, wayland::Connect connect) : server(server), onCompositor(connect) {}
+  constexpr Step(Server server, Connect connect) : server(server), alone(connect) {}
+
+  Attempt run(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) const {
+    return onCompositor ? onCompositor(compositor, bound) : alone(bound);
+  }
+
+  Server server;
+  wayland::Connect onCompositor = nullptr;
+  Connect alone = nullptr;
 };
+
+// The order of preference, server by server in kServerOrder's order. So a
+// compositor that offers none of the input protocols gets a uinput device,
+// which its libinput reads; X keeps XTest; and the console, with no display
+// at all, gets uinput too.
+constexpr Step kOrder[] = {
+    {Server::wayland, connectWlroots},
+    {Server::wayland, connectKWinFakeInput},
+    {Server::wayland, connectMutter},
+    {Server::wayland, connectUinputUnderWayland},
+    {Server::x11, connectXTest},
+    {Server::none, connectUinputWithoutDisplay},
+};
+
+// Whether the steps go through the servers in kServerOrder's order, each
+// server's steps together.
+constexpr bool inServerOrder(std::span<const Step> steps) {
+  for (std::size_t i = 1; i < steps.size(); ++i)
+    if (placeInOrder(steps[i].server) < placeInOrder(steps[i - 1].server)) return false;
+  return true;
+}
+static_assert(inServerOrder(kOrder), "kOrder tries the servers in kServerOrder's order");
 
 bool samePlace(const Attempt& a, const Attempt& b) { return a.display == b.display && a.socket == b.socket; }
 
@@ -38,17 +64,18 @@ std::string reasons(const std::vector<Attempt>& failed) {
   auto add = [&lines](std::string line) {
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(std::move(line));
   };
+  auto foreign = [](const Attempt& a) { return a.outcome.kind == Outcome::foreign; };
   for (const Attempt& a : failed) {
-    if (!a.foreign) {
-      add(a.text);
+    if (!foreign(a)) {
+      add(a.outcome.line);
       continue;
     }
     bool recognised = std::any_of(failed.begin(), failed.end(),
-                                  [&a](const Attempt& b) { return !b.foreign && samePlace(a, b); });
+                                  [&](const Attempt& b) { return !foreign(b) && samePlace(a, b); });
     if (recognised) continue;
     std::string lacks;
     for (const Attempt& b : failed)
-      if (b.foreign && samePlace(a, b)) lacks += (lacks.empty() ? "" : ", ") + b.text;
+      if (foreign(b) && samePlace(a, b)) lacks += (lacks.empty() ? "" : ", ") + b.outcome.line;
     add("wayland compositor " + a.socket + " offers none of the protocols input-injector posts through: " +
         lacks);
   }
@@ -63,21 +90,50 @@ check::Report reportOf(Attempt& winner) {
   report.backend = std::move(winner.name);
   report.display = std::move(winner.display);
   report.socket = std::move(winner.socket);
-  report.text = std::move(winner.text);
+  report.text = std::move(winner.outcome.line);
   report.units = std::move(winner.units);
   report.layout = winner.layout;
   report.outputs = std::move(winner.outputs);
   return report;
 }
-// The servers of kOrder's backends, in its order.
-constexpr Server kServers[] = {Server::wayland, Server::x11};
+
+// What a compositor that stopped answering left: its attempts' verdicts
+// are moot, and one line says it.
+void silenced(std::vector<Attempt>& failed, const wayland::Connection& compositor) {
+  Attempt silent;
+  silent.name = "wayland";
+  silent.socket = compositor.socketPath();
+  silent.outcome = {Outcome::refused, compositor.unanswered()};
+  std::erase_if(failed, [&](const Attempt& a) { return a.socket == silent.socket; });
+  failed.push_back(std::move(silent));
+}
 
 }  // namespace
 
 Choice choose() {
+  const Deadline startUp = Deadline::startUp();
+  // Each server's share of it, from its first step.
+  std::optional<Server> sharing;
+  Deadline share = startUp;
+  // The one connection every Wayland backend is tried on; the one that
+  // connects takes it.
+  std::unique_ptr<wayland::Connection> compositor;
+  // Whether it stopped answering: the Wayland backends are not tried on it.
+  bool silent = false;
   std::vector<Attempt> failed;
-  for (Connect connect : kOrder) {
-    Attempt attempt = connect();
+  for (const Step& step : kOrder) {
+    if (sharing != step.server) {
+      sharing = step.server;
+      share = startUp.share();
+      if (step.server == Server::wayland) compositor = wayland::Connection::open(share);
+    }
+    if (compositor && compositor->silent()) {
+      silenced(failed, *compositor);
+      compositor.reset();
+      silent = true;
+    }
+    if (silent && step.server == Server::wayland) continue;
+    Attempt attempt = step.run(compositor, share);
     if (attempt.backend) {
       Choice choice{std::move(attempt.backend), reportOf(attempt)};
       // A compositor that was reachable, or named and not reached, serves
@@ -85,12 +141,18 @@ Choice choose() {
       std::vector<Attempt> wayland;
       for (Attempt& f : failed)
         if (!f.socket.empty()) wayland.push_back(std::move(f));
-      if (attempt.onlyX && !wayland.empty())
+      if (step.server == Server::x11 && !wayland.empty())
         choice.report.warning = "only X clients will see the events, not native Wayland windows: " + reasons(wayland);
       return choice;
     }
-    if (attempt.configured) failed.push_back(std::move(attempt));
+    if (attempt.outcome.configured()) failed.push_back(std::move(attempt));
+    // An attempt that ended in a protocol error (a refusal), or saw the
+    // compositor go, leaves a connection no other can use: the next is
+    // tried on a new one, as if it came first.
+    if (compositor && compositor->failed() && !compositor->silent())
+      compositor = wayland::Connection::open(share);
   }
+  if (compositor && compositor->silent()) silenced(failed, *compositor);
   Choice choice;
   choice.report.text = reasons(failed);
   if (choice.report.text.empty())
@@ -102,7 +164,5 @@ Choice choose() {
   }
   return choice;
 }
-
-std::span<const Server> serverOrder() { return kServers; }
 
 }  // namespace backend

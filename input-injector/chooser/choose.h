@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <string>
 
 #include "check/report.h"
@@ -21,13 +20,8 @@ struct Choice {
 };
 
 // Tries each backend in order and keeps the first that connects; those
-// tried before it are closed again.
+// tried before it are closed again. The Wayland backends are tried on one
+// connection to the compositor, opened here once.
 Choice choose();
-
-// The kinds of server the backends post to, in the order choose() tries
-// them, for a program that learns the desktop's keymap the same way but
-// must create no device (input-injector-text).
-enum class Server { wayland, x11 };
-std::span<const Server> serverOrder();
 
 }  // namespace backend

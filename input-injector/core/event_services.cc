@@ -2,9 +2,7 @@
 
 namespace injector {
 
-CGEventSourceRef src = nullptr;
-
-void createSource() { src = CGEventSourceCreate(kCGEventSourceStateHIDSystemState); }
+CGEventSourceRef createSource() { return CGEventSourceCreate(kCGEventSourceStateHIDSystemState); }
 
 void post(CGEventRef event) {
   CGEventPost(kCGHIDEventTap, event);

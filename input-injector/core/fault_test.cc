@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,9 +222,9 @@ std::string mixedBlock() {
   return block;
 }
 
-// Peak resident memory, in KiB, of the executable reading this many bytes
-// of the mixed block, made on the fly by a writer process.
-long peakMemoryKiB(const char* path, long long bytes) {
+// Peak resident memory, in KiB, of the executable reading what write puts
+// into its standard input, made on the fly by a writer process.
+long peakMemoryKiB(const char* path, const std::function<void(int)>& write) {
   Pipe in;
   int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
   pid_t pid = spawn(path, in.read, sink, sink);
@@ -231,9 +232,7 @@ long peakMemoryKiB(const char* path, long long bytes) {
   in.closeRead();
   pid_t writer = fork();
   if (writer == 0) {
-    const std::string block = mixedBlock();
-    for (long long done = 0; done < bytes; done += static_cast<long long>(block.size()))
-      writeAll(in.write, block);
+    write(in.write);
     _exit(0);
   }
   in.closeWrite();
@@ -241,6 +240,15 @@ long peakMemoryKiB(const char* path, long long bytes) {
   waitpid(writer, nullptr, 0);
   EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << path;
   return testing_process::peakKiB(ended.usage);
+}
+
+// This many bytes of the mixed block.
+long peakMemoryKiB(const char* path, long long bytes) {
+  return peakMemoryKiB(path, [bytes](int fd) {
+    const std::string block = mixedBlock();
+    for (long long done = 0; done < bytes; done += static_cast<long long>(block.size()))
+      writeAll(fd, block);
+  });
 }
 
 // Memory does not grow with the length of the stream: a gigabyte peaks no
@@ -253,6 +261,36 @@ TEST(Faults, GigabyteStreamKeepsMemoryFlat) {
                    std::to_string(small) + " after 1 MiB, " + std::to_string(large) + " after 1 GiB");
     EXPECT_LT(large, small + 4 * 1024) << path << ": " << small << " KiB after 1 MiB, " << large
                                        << " KiB after 1 GiB";
+  }
+}
+
+// Nor with the length of one line, when what makes it long is not a word
+// that counts: 100 MB of junk after a command's words, of one word that
+// names no command, or of spaces between the words, each without a line
+// feed until its end, peak no higher than a megabyte of short lines.
+TEST(Faults, HundredMegabyteLineKeepsMemoryFlat) {
+  constexpr std::size_t kLine = 100 * 1000 * 1000;
+  struct Shape {
+    const char* name;
+    std::string before, filler, after;
+  };
+  const Shape shapes[] = {
+      {"junk after M 1 2", "M 1 2 ", "x", "\nM 3 4\n"},
+      {"one word", "", "x", "\nM 3 4\n"},
+      {"spaces between the words", "M 1", " ", "2\n"},
+  };
+  for (const char* path : executablesGivenInput()) {
+    long small = peakMemoryKiB(path, 1LL << 20);
+    for (const Shape& shape : shapes) {
+      long large = peakMemoryKiB(path, [&shape](int fd) {
+        writeAll(fd, shape.before);
+        const std::string chunk(64 * 1024, shape.filler[0]);
+        for (std::size_t done = 0; done < kLine; done += chunk.size()) writeAll(fd, chunk);
+        writeAll(fd, shape.after);
+      });
+      EXPECT_LT(large, small + 4 * 1024) << path << ", " << shape.name << ": " << large
+                                         << " KiB, against " << small << " KiB after 1 MiB of lines";
+    }
   }
 }
 

@@ -1,8 +1,8 @@
 #include "core/key.h"
 
-namespace injector {
+#include "core/numbers.h"
 
-CGEventFlags flags = 0;
+namespace injector {
 
 namespace {
 
@@ -28,17 +28,18 @@ std::optional<CGEventFlags> modFlag(int64_t keycode) {
   return kModifiers[keycode - kFirstModifier];
 }
 
-void keyCommand(Words words) {
+void keyCommand(State& state, Words words) {
   auto keycode = parseInteger<int64_t>(words[1]);
   if (!keycode) return;
   bool pressed = words[2] == "1";
   if (auto mask = modFlag(*keycode)) {
-    flags = pressed ? (flags | *mask) : (flags & ~*mask);
+    state.flags = pressed ? (state.flags | *mask) : (state.flags & ~*mask);
   }
   if (*keycode < 0 || *keycode > kLargestKeycode) return;
-  CGEventRef event = CGEventCreateKeyboardEvent(src, static_cast<CGKeyCode>(*keycode), pressed);
+  CGEventRef event =
+      CGEventCreateKeyboardEvent(state.source, static_cast<CGKeyCode>(*keycode), pressed);
   if (!event) return;
-  CGEventSetFlags(event, flags);
+  CGEventSetFlags(event, state.flags);
   post(event);
 }
 

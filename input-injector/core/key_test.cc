@@ -1,6 +1,5 @@
 #include "core/key.h"
 
-#include "core/pointer.h"
 #include "testing/test_support.h"
 
 namespace injector {
@@ -55,7 +54,7 @@ TEST_F(KeyTest, FlagsSequences) {
   for (const Case& c : cases) {
     SetUp();
     feed(c.lines);
-    EXPECT_EQ(flags, c.flags) << c.lines;
+    EXPECT_EQ(state.flags, c.flags) << c.lines;
     ASSERT_FALSE(recorder.posted.empty()) << c.lines;
     EXPECT_EQ(recorder.posted.back().flags, c.lastEvent) << c.lines;
   }
@@ -75,20 +74,20 @@ TEST_F(KeyTest, KeycodesOutsideSixteenBitsPostNothing) {
   feed("K 0 1\nK 65535 0\nK 65536 1\nK -1 1\nK 9223372036854775807 1\nK -9223372036854775808 0");
   EXPECT_EQ(traced(), (Lines{"keyDown code=0 flags=0x0", "keyUp code=65535 flags=0x0"}));
   EXPECT_EQ(recorder.createCalls, 2);
-  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(state.flags, 0u);
 }
 
 TEST_F(KeyTest, UnparsedKeycodeDropsTheLine) {
   feed("K 56 1\nK x 0\nK 5.0 0\nK 99999999999999999999 0\nK  0\nK 56");
   EXPECT_EQ(recorder.posted.size(), 1u);
-  EXPECT_EQ(flags, kCGEventFlagMaskShift);
+  EXPECT_EQ(state.flags, kCGEventFlagMaskShift);
 }
 
 TEST_F(KeyTest, FailedCreationStillTracksTheModifier) {
   recorder.failCreation = true;
   feed("K 58 1\nK 0 1");
   EXPECT_EQ(recorder.createCalls, 2);
-  EXPECT_EQ(flags, kCGEventFlagMaskAlternate);
+  EXPECT_EQ(state.flags, kCGEventFlagMaskAlternate);
   recorder.failCreation = false;
   feed("M 1 2\nW 1");
   EXPECT_EQ(traced(), (Lines{
@@ -104,7 +103,7 @@ TEST_F(KeyTest, KeyEventsCarryNoClickStateAndLeaveThePointer) {
   feed("K 56 1\nD 0 3 4");
   EXPECT_EQ(recorder.posted.at(1).clickState, 0);
   EXPECT_EQ(recorder.posted.at(2).clickState, 2);
-  EXPECT_EQ(last.x, 3);
+  EXPECT_EQ(state.last.x, 3);
 }
 
 }  // namespace

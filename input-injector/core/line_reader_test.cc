@@ -5,13 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/command_stream.h"
+#include "core/dispatch.h"
+#include "core/line_reader.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
@@ -22,9 +24,10 @@ using namespace std::string_literals;
 
 using testing_process::bytesFd;
 
-std::vector<std::string> readLines(const std::string& bytes) {
+std::vector<std::string> readLines(const std::string& bytes,
+                                   std::size_t boundFrom = LineReader::kBoundFrom) {
   int fd = bytesFd(bytes);
-  LineReader reader(fd);
+  LineReader reader(fd, boundFrom);
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.next(line)) lines.emplace_back(line);
@@ -44,9 +47,17 @@ TEST(LineReader, Framing) {
   EXPECT_EQ(readLines("a\0b\n"s), (Lines{"a\0b"s}));
 }
 
-TEST(LineReader, LinesLongerThanAnyBuffer) {
-  std::string huge(3 * 1000 * 1000, 'x');
-  EXPECT_EQ(readLines("a\n" + huge + "\nb"), (std::vector<std::string>{"a", huge, "b"}));
+// The lines around a long one come whole, and of the long line the words
+// that count: a number word longer than any buffer is handed over whole.
+TEST(LineReader, LinesLongerThanTheBuffer) {
+  const std::string digits(3 * 1000 * 1000, '7');
+  const std::string junk(3 * 1000 * 1000, 'x');
+  std::vector<std::string> lines = readLines("a\n" + junk + "\nM 1 " + digits + " " + junk + "\nb");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "M 1 " + digits + " ");
+  EXPECT_EQ(lines[3], "b");
 }
 
 // A non-blocking descriptor that has nothing yet is not the end of input.
@@ -104,17 +115,139 @@ TEST(LineReader, ReadErrorEndsTheInput) {
   EXPECT_FALSE(reader.next(line));
 }
 
-class RunTest : public InjectorTest {};
+// A bounded line against the whole line: dispatch must read the same words,
+// and call the same handler on them, for every point at which the buffer
+// fills, so each case runs with every small buffer size.
+class BoundedLines : public InjectorTest {
+ protected:
+  // What dispatch reads of a line: its command's words, or none.
+  static std::vector<std::string> wordsRead(std::string_view line) {
+    std::string_view storage[kMaxWords];
+    std::size_t count = splitWords(line, storage);
+    std::size_t read = count > 0 ? wordsReadBy(storage[0]) : 0;
+    if (read == 0 || count < read) return {};
+    return {storage, storage + read};
+  }
 
-TEST_F(RunTest, DeliversBeforeEachReadAndAtTheEnd) {
-  int fd = bytesFd("M 1 2\nM 3 4");
-  EXPECT_EQ(runCommandStream(fd), 0);
-  close(fd);
-  EXPECT_EQ(traced(), (std::vector<std::string>{
-                          "mouseMoved x=1 y=2 button=0 clicks=1 flags=0x0",
-                          "mouseMoved x=3 y=4 button=0 clicks=1 flags=0x0",
-                      }));
-  EXPECT_GE(recorder.flushes, 2);
+  std::vector<std::string> eventsOf(const std::vector<std::string>& lines) {
+    SetUp();
+    for (const std::string& line : lines) handleLine(state, line);
+    return traced();
+  }
+};
+
+// The lines of a whole stream, as a reader with an endless buffer hands them.
+std::vector<std::string> wholeLines(std::string_view stream) {
+  std::vector<std::string> lines;
+  while (!stream.empty()) {
+    std::size_t newline = stream.find('\n');
+    std::string line(stream.substr(0, newline));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (newline == std::string_view::npos) break;
+    stream.remove_prefix(newline + 1);
+  }
+  return lines;
+}
+
+TEST_F(BoundedLines, ReadAsTheWholeLine) {
+  const std::string junk(300, 'x'), digits(300, '0'), spaces(300, ' ');
+  const std::string cases[] = {
+      // A space, then a combining mark that joins it to its word.
+      "M 1 \u0301 2 " + junk + "\nM 1 2 \u0301 " + junk + "\nM 1 2 \u0301",
+      "M" + spaces + "1" + spaces + "\u0301 2" + spaces + junk,
+      // A Prepend character before a space joins them.
+      "M 1\u0600 2 3 " + junk + "\nM 1 2\u0600 " + junk + "\nM 1 2\U000110bd " + junk,
+      // Two spaces with joined ends are one word; a third between them
+      // separates.
+      "M x\u0600  \u0301y 5 " + junk + "\nM x\u0600   \u0301y 5 " + junk,
+      "M x\u0600" + spaces + "\u0301y 5 " + junk,
+      // Carriage returns before line feeds, in counted words and in junk,
+      // and as the last byte of the input.
+      "M 1 2\r\nM 3 " + digits + "4\r\nM 5 6 " + junk + "\r\nM 7" + spaces + "\r\nM 8 9\r",
+      "M 1 " + digits + "2\r",
+      // Counted words longer than any buffer here, each read whole.
+      "M " + digits + "1.5 " + digits + "2e3 " + junk,
+      "D 0 1 " + digits + "1 " + junk + "\nU " + digits + "2 3 4 " + junk,
+      "K " + digits + "56 1 " + junk + "\nK 56 " + digits + "1\n\u212a 58 1 " + junk,
+      "W " + digits + "7 " + junk + "\nW " + digits + "99999999999 " + junk,
+      // Junk after the counted words, then the next line.
+      "M 1 2 " + junk + "\nM 3 4 " + junk + " " + junk + "\nW 1",
+      // Lines of only spaces, and a command that lacks a word.
+      spaces + "\n" + spaces + spaces + "\nM 1" + spaces + "\nM 2" + spaces + "3",
+      // First words that name no command, however long.
+      junk + " 1 2\nMM" + junk + " 1 2\n\u212a\u212a 1 1 " + junk + "\nm 1 2 " + junk,
+      spaces + "M 1 2 " + junk + "\n" + spaces + junk,
+      // Bytes that are not UTF-8 next to separators.
+      "M 1 \xcc 2 " + junk + "\nM 1 \xe2\x82 2 " + junk + "\nM \xf0\x9f\x98 3 4" + spaces,
+      "M 1\0 2 "s + junk + "\nM 1 2\0"s + junk,
+  };
+  for (const std::string& stream : cases) {
+    const std::vector<std::string> whole = wholeLines(stream);
+    const std::vector<std::string> wholeEvents = eventsOf(whole);
+    for (std::size_t boundFrom = 1; boundFrom <= 64; ++boundFrom) {
+      const std::vector<std::string> bounded = readLines(stream, boundFrom);
+      ASSERT_EQ(bounded.size(), whole.size()) << stream << " bounded from " << boundFrom;
+      for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(wordsRead(bounded[i]), wordsRead(whole[i]))
+            << "line " << i << " of " << stream << ", bounded from " << boundFrom;
+      EXPECT_EQ(eventsOf(bounded), wholeEvents) << stream << " bounded from " << boundFrom;
+    }
+  }
+}
+
+// Of a line bounded from 16 bytes only the words that count and a few
+// buffers' worth of bytes stay, however long the line.
+TEST_F(BoundedLines, KeepOnlyWhatCounts) {
+  const std::string junk(100000, 'x'), spaces(100000, ' ');
+  const std::vector<std::string> lines = readLines(
+      "M 1 2 " + junk + "\n" + junk + "\n" + spaces + "M" + spaces + "1" + spaces + "2" + spaces +
+          "\n" + spaces + "\nW 22 " + junk,
+      16);
+  using Words = std::vector<std::string>;
+  const Words expected[] = {{"M", "1", "2"}, {}, {"M", "1", "2"}, {}, {"W", "22"}};
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(wordsRead(lines[i]), expected[i]) << "line " << i;
+    EXPECT_LE(lines[i].size(), 64u) << "line " << i;
+  }
+}
+
+// While lines are bounded and skipped, each line's event is still delivered
+// before the next read, which here brings one byte.
+TEST_F(BoundedLines, EachLineIsDeliveredBeforeTheNextRead) {
+  const std::string junk(100, 'x');
+  const std::string stream = "M 1 2 " + junk + "\nM 3" + junk + "\n" + junk + "\nM 4 " +
+                             junk.substr(0, 9) + "5\r\nM 6 7" + std::string(100, ' ') +
+                             "\nM 8 9 " + junk;
+  for (std::size_t boundFrom : {1, 7, 16}) {
+    SetUp();
+    int ends[2];
+    testing_process::makePipe(ends);
+    std::size_t fed = 0;
+    recorder.onFlush = [&] {
+      std::size_t complete = std::count(stream.begin(), stream.begin() + fed, '\n');
+      std::vector<std::string> done = wholeLines(stream.substr(0, fed));
+      if (done.size() > complete) done.pop_back();
+      std::size_t expected = 0;
+      for (const std::string& line : done) expected += !wordsRead(line).empty();
+      EXPECT_EQ(recorder.posted.size(), expected)
+          << "after byte " << fed << ", bounded from " << boundFrom;
+      if (fed < stream.size()) {
+        ASSERT_EQ(write(ends[1], stream.data() + fed, 1), 1);
+        ++fed;
+      } else if (ends[1] >= 0) {
+        close(ends[1]);
+        ends[1] = -1;
+      }
+    };
+    LineReader reader(ends[0], boundFrom);
+    std::string_view line;
+    while (reader.next(line)) handleLine(state, line);
+    recorder.onFlush = nullptr;
+    close(ends[0]);
+    EXPECT_EQ(recorder.posted.size(), 4u);
+  }
 }
 
 }  // namespace

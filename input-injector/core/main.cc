@@ -1,4 +1,8 @@
-#include "core/command_stream.h"
+#include "core/loop.h"
+#include "core/platform.h"
 
 // Arguments and environment are not read: the command stream is everything.
-int main() { return injector::runCommandStream(0); }
+int main() {
+  platform::holdStandardStreams();
+  return injector::runCommandStream(0);
+}

@@ -15,6 +15,16 @@ double strtodC(const char* text, char** end);
 // signal); the caller then simply reads again.
 void waitReadable(int fd);
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no connection the program makes later takes the place of a standard
+// stream (and is read as commands, or written to as messages). Called
+// first in every program's main; nothing where streams are not descriptors.
+void holdStandardStreams();
+
+// Makes a write to a pipe whose reader has gone fail with EPIPE, where the
+// system would end the process (SIGPIPE); nothing where it does not.
+void keepOnBrokenPipe();
+
 // Makes fd carry its bytes unchanged, where the C runtime would otherwise
 // translate line endings (Windows' text mode); nothing elsewhere.
 void binaryMode(int fd);

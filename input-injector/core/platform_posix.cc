@@ -1,10 +1,14 @@
 // Linux and macOS.
 #include "core/platform.h"
 
+#include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/select.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #if __has_include(<xlocale.h>)
 // Darwin declares newlocale and strtod_l here, not in <locale.h>.
@@ -34,6 +38,19 @@ void waitReadable(int fd) {
   pollfd readable{fd, POLLIN, 0};
   poll(&readable, 1, -1);
 }
+
+void holdStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+void keepOnBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void binaryMode(int) {}
 

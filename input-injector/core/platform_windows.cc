@@ -20,6 +20,13 @@ double strtodC(const char* text, char** end) { return std::strtod(text, end); }
 // spinning.
 void waitReadable(int) { Sleep(1); }
 
+// The runtime gives a process without standard handles descriptors that
+// fail; a connection never takes their numbers.
+void holdStandardStreams() {}
+
+// A write to a pipe without a reader fails with an error here anyway.
+void keepOnBrokenPipe() {}
+
 // In text mode the runtime drops every carriage return and ends the input
 // at a ^Z byte, and writes a carriage return before every line feed: the
 // stream's bytes must arrive as written, the trace as on every platform.

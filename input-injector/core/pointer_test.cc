@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/key.h"
+#include "core/loop.h"
 #include "testing/test_support.h"
 
 namespace injector {
@@ -100,10 +100,10 @@ TEST_F(PointerTest, SequenceIsPressToPressAcrossButtonsAndPlaces) {
 }
 
 TEST_F(PointerTest, ClickCountStopsAtItsLargestValue) {
-  clickCount = std::numeric_limits<int64_t>::max();
-  lastClick = fakeClock.now;
+  state.clickCount = std::numeric_limits<int64_t>::max();
+  state.lastClick = fakeClock.now;
   feed("D 0 1 1\nU 0 1 1");
-  EXPECT_EQ(clickCount, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(state.clickCount, std::numeric_limits<int64_t>::max());
   EXPECT_EQ(recorder.posted.at(0).clickState, std::numeric_limits<int64_t>::max());
   EXPECT_EQ(recorder.posted.at(1).clickState, std::numeric_limits<int64_t>::max());
 }
@@ -132,7 +132,7 @@ TEST_F(PointerTest, ButtonMapping) {
     EXPECT_EQ(traced()[0].substr(0, traced()[0].find(' ')), c.press) << c.button;
     EXPECT_EQ(traced()[1].substr(0, traced()[1].find(' ')), c.release) << c.button;
     EXPECT_EQ(recorder.posted[0].button, c.platform) << c.button;
-    EXPECT_TRUE(down.empty()) << c.button;
+    EXPECT_TRUE(state.down.empty()) << c.button;
   }
 }
 
@@ -164,8 +164,8 @@ TEST_F(PointerTest, DragChoice) {
 
 TEST_F(PointerTest, CoordinateFallbacks) {
   feed("M abc 5");
-  EXPECT_EQ(last.x, 0);
-  EXPECT_EQ(last.y, 5);
+  EXPECT_EQ(state.last.x, 0);
+  EXPECT_EQ(state.last.y, 5);
   feed("M 10 20\nD 0 abc 5");
   feed("U 0 7 x");
   feed("M nan -inf\nD 0 1e999 q");
@@ -181,15 +181,15 @@ TEST_F(PointerTest, CoordinateFallbacks) {
 
 TEST_F(PointerTest, UnparsedButtonChangesNothing) {
   feed("D 0 10 20");
-  double clickTime = lastClick;
+  double clickTime = state.lastClick;
   at(5000);
   feed("D q 1 1\nU 1.0 1 1\nD 99999999999999999999 1 1\nU 0x1 1 1\nD 0 1");
   EXPECT_EQ(recorder.posted.size(), 1u);
-  EXPECT_EQ(last.x, 10);
-  EXPECT_EQ(last.y, 20);
-  EXPECT_EQ(down, std::set<int64_t>{0});
-  EXPECT_EQ(clickCount, 1);
-  EXPECT_EQ(lastClick, clickTime);
+  EXPECT_EQ(state.last.x, 10);
+  EXPECT_EQ(state.last.y, 20);
+  EXPECT_EQ(state.down, std::set<int64_t>{0});
+  EXPECT_EQ(state.clickCount, 1);
+  EXPECT_EQ(state.lastClick, clickTime);
 }
 
 TEST_F(PointerTest, ReleasesWithoutPresses) {
@@ -198,13 +198,13 @@ TEST_F(PointerTest, ReleasesWithoutPresses) {
                           "leftMouseUp x=1 y=1 button=0 clicks=1 flags=0x0",
                           "rightMouseUp x=1 y=1 button=1 clicks=1 flags=0x0",
                       }));
-  EXPECT_TRUE(down.empty());
+  EXPECT_TRUE(state.down.empty());
 }
 
 TEST_F(PointerTest, NullSourceIsPassedOn) {
   recorder.openSource = false;
-  startUp();
-  EXPECT_EQ(src, nullptr);
+  state = startUp();
+  EXPECT_EQ(state.source, nullptr);
   feed("M 1 1\nD 0 1 1\nU 0 1 1");
   ASSERT_EQ(recorder.posted.size(), 3u);
   for (const CGEvent& event : recorder.posted) EXPECT_EQ(event.source, nullptr);
@@ -212,8 +212,8 @@ TEST_F(PointerTest, NullSourceIsPassedOn) {
 
 TEST_F(PointerTest, EventsComeFromTheSource) {
   feed("M 1 1");
-  ASSERT_NE(src, nullptr);
-  EXPECT_EQ(recorder.posted.at(0).source, src);
+  ASSERT_NE(state.source, nullptr);
+  EXPECT_EQ(recorder.posted.at(0).source, state.source);
 }
 
 TEST_F(PointerTest, FailedCreationKeepsTheStateChangesBeforeIt) {
@@ -222,9 +222,9 @@ TEST_F(PointerTest, FailedCreationKeepsTheStateChangesBeforeIt) {
   feed("D 0 10 20");
   EXPECT_EQ(recorder.createCalls, 1);
   EXPECT_TRUE(recorder.posted.empty());
-  EXPECT_EQ(down, std::set<int64_t>{0});
-  EXPECT_EQ(last.x, 10);
-  EXPECT_EQ(lastClick, 0.0);
+  EXPECT_EQ(state.down, std::set<int64_t>{0});
+  EXPECT_EQ(state.last.x, 10);
+  EXPECT_EQ(state.lastClick, 0.0);
   recorder.failCreation = false;
   at(0.1);
   feed("D 0 10 20\nM 30 40");

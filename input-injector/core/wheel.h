@@ -1,12 +1,13 @@
-// The wheel command "W": one pixel-unit turn of the first wheel. It reads
-// and changes no state, and its event carries no modifier flags.
+// The wheel command "W": one pixel-unit turn of the first wheel. It changes
+// no state, and its event carries no modifier flags.
 #pragma once
 
-#include "core/command_stream.h"
+#include "core/state.h"
+#include "core/words.h"
 
 namespace injector {
 
 // "W delta": a delta that is not a 32-bit integer scrolls by 0.
-void wheelCommand(Words words);
+void wheelCommand(State& state, Words words);
 
 }  // namespace injector

@@ -1,7 +1,5 @@
 #include "core/wheel.h"
 
-#include "core/key.h"
-#include "core/pointer.h"
 #include "testing/test_support.h"
 
 namespace injector {
@@ -55,7 +53,7 @@ TEST_F(WheelTest, LeavesThePointerStateAlone) {
                           "scrollWheel unit=0 count=1 wheel1=-1 wheel2=0 wheel3=0 flags=0x0",
                           "leftMouseDown x=20 y=20 button=0 clicks=2 flags=0x0",
                       }));
-  EXPECT_EQ(last.x, 20);
+  EXPECT_EQ(state.last.x, 20);
 }
 
 TEST_F(WheelTest, FailedCreationPostsNothing) {

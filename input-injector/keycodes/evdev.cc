@@ -31,9 +31,10 @@ uint16_t evdevCode(CGKeyCode keycode) { return keycode < kEvdev.size() ? kEvdev[
 // file is built for every platform.
 uint16_t evdevButton(CGMouseButton button) {
   switch (button) {
+    case kCGMouseButtonLeft: return 0x110;    // BTN_LEFT
     case kCGMouseButtonRight: return 0x111;   // BTN_RIGHT
     case kCGMouseButtonCenter: return 0x112;  // BTN_MIDDLE
-    default: return 0x110;                    // BTN_LEFT
+    default: return 0;
   }
 }
 

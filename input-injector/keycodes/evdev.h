@@ -13,7 +13,7 @@ namespace keys {
 uint16_t evdevCode(CGKeyCode keycode);
 
 // The evdev button of a platform button: left, right and center are
-// BTN_LEFT, BTN_RIGHT and BTN_MIDDLE.
+// BTN_LEFT, BTN_RIGHT and BTN_MIDDLE; 0 for any other.
 uint16_t evdevButton(CGMouseButton button);
 
 }  // namespace keys

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "core/wheel_units.h"
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "fake-input-client.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -30,11 +30,6 @@ constexpr uint32_t kVersion = 4;
 
 // What each request takes in the socket: a header and two 32-bit words.
 constexpr std::size_t kRequestBytes = 16;
-
-// The most pixels one wheel command scrolls; the rest of a larger delta is
-// dropped. The same bound as the X backend's 50,000 clicks, and well inside
-// what a wl_fixed holds (8,388,607).
-constexpr int64_t kMaxPixelsPerCommand = 500000;
 
 constexpr uint32_t kPressed = 1;
 constexpr uint32_t kReleased = 0;
@@ -81,28 +76,23 @@ class FakeInput final : public Backend {
     connection_->queued(kRequestBytes);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     move(at);
-    uint32_t evdev = keys::evdevButton(button);
-    if (evdev == 0) return;
     org_kde_kwin_fake_input_button(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (evdev == 0) return;
+  void key(uint16_t evdev, bool press) override {
     org_kde_kwin_fake_input_keyboard_key(input_, evdev, press ? kPressed : kReleased);
     connection_->queued(kRequestBytes);
   }
 
   // The axis value is what clients read as pixels; Qt turns 10 of them into
   // one wheel click (120), GTK into one scroll step. Positive scrolls down on
-  // Wayland, where a positive delta of ours scrolls up.
+  // Wayland, where a positive delta of ours scrolls up. The bound keeps it
+  // well inside what a wl_fixed holds (8,388,607).
   void scroll(int32_t delta) override {
-    int64_t pixels = -static_cast<int64_t>(delta);
-    if (pixels > kMaxPixelsPerCommand) pixels = kMaxPixelsPerCommand;
-    if (pixels < -kMaxPixelsPerCommand) pixels = -kMaxPixelsPerCommand;
+    int64_t pixels = -injector::wheel::boundedPixels(delta);
     if (pixels == 0) return;
     org_kde_kwin_fake_input_axis(input_, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                  wl_fixed_from_int(static_cast<int32_t>(pixels)));
@@ -118,27 +108,27 @@ class FakeInput final : public Backend {
 
 }  // namespace
 
-Attempt connectKWinFakeInput() {
-  Attempt attempt;
-  attempt.name = "kwin";
-  std::unique_ptr<wayland::Connection> connection = wayland::reach(attempt);
-  if (!connection) return attempt;
+Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
+  Attempt attempt = wayland::reach(compositor, "kwin");
+  if (!compositor) return attempt;
+  wayland::Connection* connection = compositor.get();
   std::string where = "wayland compositor " + attempt.socket;
   const wayland::Global* global = connection->find(kInterface);
   if (!global && !isKWin(*connection)) {
-    attempt.foreign = true;
-    attempt.text = std::string(kInterface) + " (KWin)";
+    attempt.outcome = {Outcome::foreign, std::string(kInterface) + " (KWin)"};
     return attempt;
   }
   if (!global) {
-    attempt.text = where + " is KWin, which offers no " + kInterface + " to this program: KWin offers it " +
-                   "only to a program whose desktop entry has X-KDE-Wayland-Interfaces=" + kInterface +
-                   " and Exec= the program's path (the package installs them)";
+    attempt.outcome = {Outcome::refused, where + " is KWin, which offers no " + kInterface +
+                                             " to this program: KWin offers it only to a program whose desktop "
+                                             "entry has X-KDE-Wayland-Interfaces=" + kInterface +
+                                             " and Exec= the program's path (the package installs them)"};
     return attempt;
   }
   if (global->version < kVersion) {
-    attempt.text = where + " offers " + kInterface + " version " + std::to_string(global->version) +
-                   ", and keys need version " + std::to_string(kVersion) + ": update KWin";
+    attempt.outcome = {Outcome::refused, where + " offers " + kInterface + " version " +
+                                             std::to_string(global->version) + ", and keys need version " +
+                                             std::to_string(kVersion) + ": update KWin"};
     return attempt;
   }
   auto layout = std::make_unique<wayland::OutputLayout>(*connection);
@@ -147,12 +137,12 @@ Attempt connectKWinFakeInput() {
   // KWin ignores every request of a client that has not said who it is.
   org_kde_kwin_fake_input_authenticate(input, "input-injector",
                                        "posts the pointer, key and wheel input of its host program");
-  if (!connection->roundtrip()) {
+  if (!connection->roundtrip(bound)) {
     org_kde_kwin_fake_input_destroy(input);
-    attempt.text = where + " went away when " + kInterface + " was bound";
+    attempt.outcome = {Outcome::refused, where + " went away when " + kInterface + " was bound"};
     return attempt;
   }
-  wayland::Box box = layout->box();
+  check::Box box = layout->box();
   std::string text = where + ", KWin's fake input " + kInterface + " " + std::to_string(kVersion) + ", ";
   if (box.empty()) {
     text += "no outputs (pointer motion goes nowhere)";
@@ -160,14 +150,14 @@ Attempt connectKWinFakeInput() {
     text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
             std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
             (layout->outputs() == 1 ? " output)" : " outputs)");
-    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.layout = box;
   }
-  attempt.text = std::move(text);
+  attempt.outcome = {Outcome::connected, std::move(text)};
   attempt.units =
       "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
       "positions outside it are clamped to its edge";
   attempt.outputs = layout->figures();
-  attempt.backend = std::make_unique<FakeInput>(std::move(connection), std::move(layout), input);
+  attempt.backend = std::make_unique<FakeInput>(std::move(compositor), std::move(layout), input);
   return attempt;
 }
 

@@ -1,13 +1,16 @@
 // Posting through KWin's fake input protocol (KDE Plasma on Wayland).
 #pragma once
 
+#include <memory>
+
 #include "linux/backend.h"
+#include "wayland/connection.h"
 
 namespace backend {
 
-// Connects to the compositor that the client library picks (WAYLAND_DISPLAY)
-// and takes its org_kde_kwin_fake_input. KWin offers that global only to an
-// executable whose desktop entry asks for it (X-KDE-Wayland-Interfaces).
-Attempt connectKWinFakeInput();
+// Takes the org_kde_kwin_fake_input of the compositor start-up reached
+// (wayland/lookup.h). KWin offers that global only to an executable whose
+// desktop entry asks for it (X-KDE-Wayland-Interfaces).
+Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 }  // namespace backend

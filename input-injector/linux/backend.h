@@ -1,7 +1,9 @@
 // The Linux product posts through one of several backends, each in a folder
-// of its own (wlroots/, kwin/, x11/). choose() tries them in a fixed order
-// once, at start-up, and the first that connects takes every event of the
-// run.
+// of its own: wlroots/ (the virtual pointer and keyboard), kwin/ (KWin's
+// fake input), mutter/ (GNOME's remote desktop), uinput/ (a device of the
+// kernel's) and x11/ (XTest). choose() (chooser/) tries them in a fixed
+// order once, at start-up, and the first that connects takes every event of
+// the run.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "check/report.h"
+#include "keycodes/evdev.h"
+#include "linux/deadline.h"
+#include "linux/outcome.h"
 #include "standin/cg.h"
 
 namespace backend {
@@ -24,7 +29,8 @@ class Backend {
   virtual ~Backend() = default;
 
   // The event, complete, at the moment the program posts it: sorted by its
-  // kind here, once for every backend.
+  // kind here, and its button or key translated to evdev's code, once for
+  // every backend. A button or key with no evdev code is dropped.
   void post(const CGEvent& event) {
     if (!usable()) return;
     switch (event.type) {
@@ -36,16 +42,16 @@ class Backend {
       case kCGEventLeftMouseDown:
       case kCGEventRightMouseDown:
       case kCGEventOtherMouseDown:
-        button(event.button, event.location, true);
+        if (uint16_t code = keys::evdevButton(event.button)) button(code, event.location, true);
         break;
       case kCGEventLeftMouseUp:
       case kCGEventRightMouseUp:
       case kCGEventOtherMouseUp:
-        button(event.button, event.location, false);
+        if (uint16_t code = keys::evdevButton(event.button)) button(code, event.location, false);
         break;
       case kCGEventKeyDown:
       case kCGEventKeyUp:
-        key(event.keycode, event.type == kCGEventKeyDown);
+        if (uint16_t code = keys::evdevCode(event.keycode)) key(code, event.type == kCGEventKeyDown);
         break;
       case kCGEventScrollWheel:
         scroll(event.wheel[0]);
@@ -65,27 +71,25 @@ class Backend {
   virtual bool usable() = 0;
   // A move, or a drag while a button is held.
   virtual void move(CGPoint to) = 0;
-  // A press or release of the platform button (0 left, 1 right, 2 center)
-  // at this position.
-  virtual void button(CGMouseButton button, CGPoint at, bool press) = 0;
-  // A press or release of the key with this macOS keycode.
-  virtual void key(CGKeyCode keycode, bool press) = 0;
+  // A press or release of the button with this evdev code (BTN_LEFT,
+  // BTN_RIGHT, BTN_MIDDLE) at this position.
+  virtual void button(uint16_t evdev, CGPoint at, bool press) = 0;
+  // A press or release of the key with this evdev code, never 0.
+  virtual void key(uint16_t evdev, bool press) = 0;
   // A turn of the vertical wheel by this many pixels, positive up.
   virtual void scroll(int32_t delta) = 0;
 };
 
 // What trying one backend found, in words and figures for
-// input-injector-check. A backend that fills only the first three members
+// input-injector-check. A backend that fills only the first two members
 // still works; its report then names no backend, place or outputs.
 struct Attempt {
-  // Null when it could not connect.
+  // Null unless the outcome is connected.
   std::unique_ptr<Backend> backend;
   // Connected: where events go, in one line ("x11 display :1, XTEST 2.2,
-  // screen 1280x1024"). Not connected: why, and what to do.
-  std::string text;
-  // Whether the environment named or offered a server for this backend at
-  // all; a failure without one is only "nothing configured".
-  bool configured = false;
+  // screen 1280x1024"). Otherwise why not, and what to do; or, for a
+  // server of another kind, what it lacks.
+  Outcome outcome;
 
   // The backend's name in the report ("x11", "wlroots", "kwin").
   std::string name;
@@ -98,18 +102,13 @@ struct Attempt {
   std::string units;
   std::optional<check::Box> layout;
   std::vector<check::Output> outputs;
-  // Configured, but the server is not of this backend's kind (a compositor
-  // with none of its protocols): `text` then only names what it lacks
-  // ("org_kde_kwin_fake_input (KWin)"), and choose() says it in one line
-  // with the other backends' lacks unless another explains more.
-  bool foreign = false;
-  // Connected, but only X clients see the events: choose() then warns when
-  // a Wayland compositor was reachable or named.
-  bool onlyX = false;
 };
 
-// One backend's way of connecting. Never prints; the client libraries read
-// the environment (DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR) themselves.
-using Connect = Attempt (*)();
+// The way of connecting of a backend that needs only its share of the
+// start-up, `bound` (X: a server that has not answered by then is refused).
+// Never prints; the client libraries read the environment (DISPLAY,
+// WAYLAND_DISPLAY, XDG_RUNTIME_DIR) themselves. The Wayland backends' way
+// takes the start-up's one connection to the compositor (wayland/lookup.h).
+using Connect = Attempt (*)(const Deadline& bound);
 
 }  // namespace backend

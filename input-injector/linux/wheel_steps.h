@@ -1,39 +1,32 @@
-// Wheel deltas in pixels as wheel clicks of 10 pixels, for the backends
-// that send clicks: X's wheel buttons, and the clicks beside the pixels on
-// wlroots and uinput.
+// Wheel deltas in pixels as wheel clicks (core/wheel_units.h), for the
+// backends that send clicks: X's wheel buttons, and the clicks beside the
+// pixels on wlroots and uinput.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "core/wheel_units.h"
+
 namespace linux_input {
 
 class WheelSteps {
  public:
-  // Pixels of travel per click: one line at macOS's default.
-  static constexpr int64_t kPixelsPerStep = 10;
-  // At most this many clicks per wheel line, and the pixels to match; the
-  // rest of a larger delta is dropped, not carried. A 32-bit delta could ask
-  // for 214 million clicks, which would hold up the stream for minutes on
-  // X; this many (500,000 pixels) is far more than one real scroll and takes
-  // an X server about a tenth of a second.
-  static constexpr int64_t kMaxSteps = 50000;
-  static constexpr int64_t kMaxPixels = kMaxSteps * kPixelsPerStep;
-
   struct Turn {
-    int64_t steps;   // whole clicks, positive up
+    int64_t steps;   // whole clicks, positive up, at most kMaxClicks
     int64_t pixels;  // the delta, bounded
   };
 
   // One wheel line's clicks, carrying travel under a click to the next line.
   Turn turn(int32_t delta) {
+    namespace wheel = injector::wheel;
     // A turn the other way starts afresh, as on X: carried travel would
     // swallow it.
     if ((delta < 0 && remainder_ > 0) || (delta > 0 && remainder_ < 0)) remainder_ = 0;
     int64_t travel = remainder_ + delta;
-    remainder_ = travel % kPixelsPerStep;
-    return {std::clamp(travel / kPixelsPerStep, -kMaxSteps, kMaxSteps),
-            std::clamp<int64_t>(delta, -kMaxPixels, kMaxPixels)};
+    remainder_ = travel % wheel::kPixelsPerClick;
+    return {std::clamp(travel / wheel::kPixelsPerClick, -wheel::kMaxClicks, wheel::kMaxClicks),
+            wheel::boundedPixels(delta)};
   }
 
  private:

@@ -31,13 +31,18 @@ void expectSilentRun(const std::string& stream, const Env& env) {
   check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
 }
 
-// connectMutter() in this process, with these variables set.
+// connectMutter() in this process, with these variables set, on the
+// compositor they name, as start-up reaches it.
 backend::Attempt connectWith(const std::string& display, const std::string& runtime, const std::string& bus) {
   setenv("WAYLAND_DISPLAY", display.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-  return backend::connectMutter();
+  backend::Deadline bound = backend::Deadline::startUp().share();
+  auto compositor = wayland::Connection::open(bound);
+  return backend::connectMutter(compositor, bound);
 }
+
+using backend::Outcome;
 
 constexpr const char* kStream = "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM nan 4\n";
 
@@ -67,8 +72,8 @@ TEST(MutterChoice, NoBusFallsBackToX) {
   // No bus at that address.
   auto noBus = connectWith(mutter.compositor().socket(), dir, "unix:path=" + dir + "/nothing");
   EXPECT_FALSE(noBus.backend);
-  EXPECT_TRUE(noBus.foreign);
-  EXPECT_EQ(noBus.text, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus reachable)");
+  EXPECT_EQ(noBus.outcome.kind, Outcome::foreign);
+  EXPECT_EQ(noBus.outcome.line, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus reachable)");
 
   xtest_testing::XServer x;
   xtest_testing::Observer xObserver(x.name());
@@ -91,9 +96,9 @@ TEST(MutterChoice, ABusWithoutMutter) {
   mutter.killMutter();
   auto attempt = connectWith(cage.socket(), cage.directory(), mutter.busAddress());
   EXPECT_FALSE(attempt.backend);
-  EXPECT_TRUE(attempt.configured);
-  EXPECT_TRUE(attempt.foreign);
-  EXPECT_EQ(attempt.text, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)");
+  EXPECT_TRUE(attempt.outcome.configured());
+  EXPECT_EQ(attempt.outcome.kind, Outcome::foreign);
+  EXPECT_EQ(attempt.outcome.line, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)");
   // Nowhere to go: the events are dropped in silence.
   expectSilentRun(kStream, plus(cage.clientEnvironment(),
                                 {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"}));
@@ -130,8 +135,8 @@ TEST(MutterChoice, ABusThatNeverAnswersIsGivenUpInTime) {
       connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + path);
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(attempt.backend);
-  EXPECT_FALSE(attempt.foreign);
-  EXPECT_NE(attempt.text.find("the session bus did not answer"), std::string::npos) << attempt.text;
+  EXPECT_EQ(attempt.outcome.kind, Outcome::refused);
+  EXPECT_NE(attempt.outcome.line.find("the session bus did not answer"), std::string::npos) << attempt.outcome.line;
   EXPECT_LT(took, std::chrono::seconds(6));
   close(listener);
 }

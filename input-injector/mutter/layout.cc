@@ -44,7 +44,7 @@ std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor
   return monitors;
 }
 
-wayland::Box boxOf(const std::vector<Monitor>& monitors) {
+check::Box boxOf(const std::vector<Monitor>& monitors) {
   if (monitors.empty()) return {};
   int64_t left = std::numeric_limits<int64_t>::max(), top = left;
   int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
@@ -65,7 +65,7 @@ std::optional<Target> place(CGPoint at, std::optional<wayland::Point> known,
   double bestDistance = std::numeric_limits<double>::infinity();
   wayland::Point bestPoint = *point;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const wayland::Box& b = monitors[i].logical;
+    const check::Box& b = monitors[i].logical;
     wayland::Point p{onto(point->x, b.x, b.width), onto(point->y, b.y, b.height)};
     double dx = p.x - point->x, dy = p.y - point->y;
     double distance = dx * dx + dy * dy;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/report.h"
 #include "standin/cg.h"
 #include "wayland/output_layout.h"
 
@@ -20,7 +21,7 @@ struct Monitor {
   std::string connector;
   // Its place and size in the layout: where a window on it sees (0, 0),
   // and the size in the pixels its windows see.
-  wayland::Box logical;
+  check::Box logical;
   // Stream pixels per logical pixel, on each axis: its scale.
   double scaleX = 1;
   double scaleY = 1;
@@ -30,7 +31,7 @@ struct Monitor {
 std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor>& outputs);
 
 // The bounding box of the monitors.
-wayland::Box boxOf(const std::vector<Monitor>& monitors);
+check::Box boxOf(const std::vector<Monitor>& monitors);
 
 // A position on one monitor.
 struct Target {

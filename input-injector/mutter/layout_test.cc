@@ -10,7 +10,7 @@
 namespace {
 
 using mutter::Monitor;
-using wayland::Box;
+using check::Box;
 using Outputs = std::vector<wayland::OutputLayout::Monitor>;
 
 TEST(MutterLayout, TheScaleComesFromTheModeTurnedOrNot) {

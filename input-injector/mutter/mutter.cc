@@ -6,13 +6,12 @@
 // every later event is dropped.
 #include "mutter/mutter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "core/wheel_units.h"
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "mutter/layout.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
@@ -21,10 +20,6 @@
 namespace backend {
 
 namespace {
-
-// At most this many pixels per wheel line, as on the other backends; the
-// rest of a larger delta is dropped, not carried.
-constexpr int64_t kMaxPixels = 500000;
 
 class Mutter final : public Backend {
  public:
@@ -46,21 +41,19 @@ class Mutter final : public Backend {
     if (auto target = mutter::place(to, known_, monitors_)) send(*target);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     // Where the pointer is already, the button goes alone.
     auto target = mutter::place(at, known_, monitors_);
     if (target && target->logical != known_) send(*target);
-    session_->button(keys::evdevButton(button), press);
+    session_->button(evdev, press);
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    if (uint16_t evdev = keys::evdevCode(keycode)) session_->key(evdev, press);
-  }
+  void key(uint16_t evdev, bool press) override { session_->key(evdev, press); }
 
   void scroll(int32_t delta) override {
     if (delta == 0) return;
     // Wayland's positive axis values scroll down, macOS's and X's up.
-    session_->axis(static_cast<double>(-std::clamp<int64_t>(delta, -kMaxPixels, kMaxPixels)));
+    session_->axis(static_cast<double>(-injector::wheel::boundedPixels(delta)));
   }
 
   std::unique_ptr<mutter::Session> session_;
@@ -84,50 +77,47 @@ std::string describe(const mutter::Monitor& m) {
 
 }  // namespace
 
-Attempt connectMutter() {
-  Attempt attempt;
-  attempt.name = "mutter";
+Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
+  Attempt attempt = wayland::reach(compositor, "mutter");
+  if (!compositor) return attempt;
   std::vector<mutter::Monitor> monitors;
   {
-    auto connection = wayland::reach(attempt);
-    if (!connection) return attempt;
     // The outputs as clients see them, read once: positions stay in the
     // layout of the start-up.
-    wayland::OutputLayout layout(*connection);
-    if (!connection->roundtrip()) {
-      attempt.text = "wayland compositor " + attempt.socket + " went away while its outputs were read";
+    wayland::OutputLayout layout(*compositor);
+    if (!compositor->roundtrip(bound)) {
+      attempt.outcome = {Outcome::refused,
+                         "wayland compositor " + attempt.socket + " went away while its outputs were read"};
       return attempt;
     }
     monitors = mutter::monitorsOf(layout.monitors());
   }
   std::vector<std::string> connectors;
   for (const auto& m : monitors) connectors.push_back(m.connector);
-  auto opened = mutter::Session::open(connectors);
-  if (!opened.session) {
+  auto opened = mutter::Session::open(connectors, bound);
+  if (!opened.made) {
     // Without mutter on the bus the compositor is another: that is only
     // what it lacks.
-    attempt.foreign = opened.absent;
-    attempt.text = attempt.foreign ? opened.why : "wayland compositor " + attempt.socket + ": " + opened.why;
+    attempt.outcome = opened.outcome;
+    if (opened.outcome.kind == Outcome::absent) attempt.outcome.kind = Outcome::foreign;
+    else attempt.outcome.line = "wayland compositor " + attempt.socket + ": " + opened.outcome.line;
     return attempt;
   }
   std::string text =
-      "mutter remote desktop " + std::to_string(opened.session->version()) + " on " + attempt.socket + ", ";
+      "mutter remote desktop " + std::to_string(opened.made->version()) + " on " + attempt.socket + ", ";
   if (monitors.empty()) {
     text += "no monitors (pointer motion goes nowhere)";
   } else {
     text += monitors.size() == 1 ? "monitor " : "monitors ";
     for (std::size_t i = 0; i < monitors.size(); ++i) text += (i ? ", " : "") + describe(monitors[i]);
-    wayland::Box box = mutter::boxOf(monitors);
-    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.layout = mutter::boxOf(monitors);
   }
-  for (const auto& m : monitors)
-    attempt.outputs.push_back(
-        {m.connector, check::Box{m.logical.x, m.logical.y, m.logical.width, m.logical.height}, m.scaleX});
+  for (const auto& m : monitors) attempt.outputs.push_back({m.connector, m.logical, m.scaleX});
   attempt.units =
       "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
       "the monitors are clamped to the layout's edge and then to the nearest monitor";
-  attempt.text = std::move(text);
-  attempt.backend = std::make_unique<Mutter>(std::move(opened.session), std::move(monitors));
+  attempt.outcome = {Outcome::connected, std::move(text)};
+  attempt.backend = std::make_unique<Mutter>(std::move(opened.made), std::move(monitors));
   return attempt;
 }
 

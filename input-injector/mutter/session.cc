@@ -28,11 +28,8 @@ constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 constexpr const char* kIdleMonitor = "org.gnome.Mutter.IdleMonitor";
 constexpr const char* kIdleMonitorCore = "/org/gnome/Mutter/IdleMonitor/Core";
 
-// All of start-up together: mutter answers in milliseconds, but a loaded
-// machine or a bus that never answers must not hold the program for long.
-constexpr auto kStartUp = std::chrono::seconds(3);
-// A call awaited but not answered in this long: mutter is taken for gone
-// and the rest is dropped.
+// The end of the input's call awaited but not answered in this long:
+// mutter is taken for gone.
 constexpr auto kPatience = std::chrono::seconds(10);
 // Every this many calls one waits for its reply, so that at most this many
 // wait unanswered. Without replies mutter falls behind and drops the
@@ -53,6 +50,12 @@ uint64_t microseconds(Clock::duration d) {
   return us > 0 ? static_cast<uint64_t>(us) : 0;
 }
 
+// What is left until the deadline, as sd-bus takes a time-out: UINT64_MAX
+// for none (Deadline::never()'s end).
+uint64_t left(Clock::time_point deadline) {
+  return deadline == Clock::time_point::max() ? UINT64_MAX : microseconds(deadline - Clock::now());
+}
+
 // Handles what has arrived, then waits, until `done` or the deadline;
 // false at the deadline or when the connection failed.
 bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& done) {
@@ -60,9 +63,8 @@ bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& 
     int r = sd_bus_process(bus, nullptr);
     if (r < 0) return false;
     if (r > 0) continue;
-    auto now = Clock::now();
-    if (now >= deadline) return false;
-    r = sd_bus_wait(bus, microseconds(deadline - now));
+    if (Clock::now() >= deadline) return false;
+    r = sd_bus_wait(bus, left(deadline));
     if (r < 0 && r != -EINTR) return false;
   }
   return true;
@@ -94,8 +96,7 @@ int onReply(sd_bus_message* message, void* data, sd_bus_error*) {
 // deadline.
 void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Reply& reply) {
   sd_bus_slot* slot = nullptr;
-  int r = sd_bus_call_async(bus, &slot, message, onReply, &reply,
-                            std::max<uint64_t>(1, microseconds(deadline - Clock::now())));
+  int r = sd_bus_call_async(bus, &slot, message, onReply, &reply, std::max<uint64_t>(1, left(deadline)));
   sd_bus_message_unref(message);
   if (r < 0) {
     reply.error = std::strerror(-r);
@@ -152,15 +153,18 @@ Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(o
 
 Session::~Session() { sd_bus_close_unref(bus_); }
 
-Session::Opened Session::open(const std::vector<std::string>& connectors) {
-  Opened opened;
+backend::Opened<Session> Session::open(const std::vector<std::string>& connectors,
+                                       const backend::Deadline& bound) {
+  using backend::Outcome;
+  using Opened = backend::Opened<Session>;
   sd_bus* bus = nullptr;
   int r = sd_bus_open_user(&bus);
-  if (r < 0) {
-    opened.why = std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)";
-    return opened;
-  }
-  auto deadline = Clock::now() + kStartUp;
+  if (r < 0)
+    return Opened::failed(Outcome::absent,
+                          std::string(kRemoteDesktop) + " on the session bus (GNOME; no session bus reachable)");
+  // The compositor's share of start-up: a bus that never answers must not
+  // hold the program past it.
+  Clock::time_point deadline = bound.end();
 
   std::string owner;
   {
@@ -170,23 +174,19 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
     call(bus, m, deadline, reply);
     const char* name = nullptr;
     if (!reply || !read(reply, 's', name)) {
-      bool noOwner = reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner";
-      opened.why = noOwner ? std::string(kRemoteDesktop) + " on the session bus (GNOME)"
-                           : "the session bus did not answer: " + reply.error;
+      sd_bus_close_unref(bus);
+      if (reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner")
+        return Opened::failed(Outcome::absent, std::string(kRemoteDesktop) + " on the session bus (GNOME)");
       // A bus that does not answer is no sign of a compositor of another
       // kind: it is the reason.
-      opened.absent = noOwner;
-      sd_bus_close_unref(bus);
-      return opened;
+      return Opened::failed(Outcome::refused, "the session bus did not answer: " + reply.error);
     }
     owner = name;
   }
-  opened.absent = false;
   std::unique_ptr<Session> session(new Session(bus, owner));
-  auto refused = [&](const std::string& step, const Reply& reply) {
-    opened.why =
-        "mutter refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
-    return std::move(opened);
+  auto refused = [](const std::string& step, const Reply& reply) {
+    return Opened::failed(Outcome::refused, "mutter refused " + step + ": " +
+                                                (reply.error.empty() ? "an unexpected reply" : reply.error));
   };
 
   {
@@ -261,19 +261,20 @@ Session::Opened Session::open(const std::vector<std::string>& connectors) {
       if (!added.count(stream)) return false;
     return true;
   });
-  if (!streaming) {
-    opened.why = "mutter started no screen cast stream in time (is pipewire running?)";
-    return opened;
-  }
-  opened.session = std::move(session);
-  return opened;
+  if (!streaming)
+    return Opened::failed(Outcome::refused, "mutter started no screen cast stream in time (is pipewire running?)");
+  return {std::move(session), {Outcome::connected, ""}};
 }
 
 void Session::send(sd_bus_message* m) {
   if (!m) return;
   if (++calls_ % kRoundTripEvery == 0) {
+    // Waited for as long as the bus connection stays open: a stalled
+    // mutter or bus loses nothing, and the input backs up meanwhile, as on
+    // a stalled X server. Only a closed connection or a reply that says
+    // mutter is gone ends the session.
     Reply reply;
-    call(bus_, m, Clock::now() + kPatience, reply);
+    call(bus_, m, backend::Deadline::never().end(), reply);
     if (gone(reply)) failed_ = true;
     return;
   }

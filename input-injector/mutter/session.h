@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "linux/deadline.h"
+#include "linux/outcome.h"
+
 struct sd_bus;
 struct sd_bus_message;
 
@@ -16,23 +19,14 @@ namespace mutter {
 
 class Session {
  public:
-  // What opening found.
-  struct Opened {
-    // Null when no session could be made.
-    std::unique_ptr<Session> session;
-    // Not made: why, in words; without mutter, only what is missing
-    // ("org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)").
-    std::string why;
-    // Whether the reason is only that mutter is not there, rather than that
-    // it refused or the bus did not answer.
-    bool absent = true;
-  };
-
   // Connects to the session bus the library picks (DBUS_SESSION_BUS_ADDRESS,
   // or XDG_RUNTIME_DIR/bus), creates a session and records each of these
   // monitors, starts it and waits until every stream is there. Everything
-  // together waits at most a few seconds.
-  static Opened open(const std::vector<std::string>& connectors);
+  // together waits until `bound` at most. Absent without a bus or without
+  // mutter on it, the line then only what is missing
+  // ("org.gnome.Mutter.RemoteDesktop on the session bus (GNOME)"); refused
+  // when the bus did not answer or mutter refused, with why.
+  static backend::Opened<Session> open(const std::vector<std::string>& connectors, const backend::Deadline& bound);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -112,9 +112,13 @@ void CFRelease(CFTypeRef cf) {
   }
 }
 
+namespace injector {
+
 void deliverPosted() { sink::flush(); }
 
 void finishPosted() {
   sink::flush();
   sink::finish();
 }
+
+}  // namespace injector

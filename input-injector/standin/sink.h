@@ -1,6 +1,9 @@
 // Where the stand-in's events go. Exactly one sink is linked into each
-// executable: the recorder (tests), the trace printer (input-injector-trace)
-// or the X11 poster (the Linux input-injector).
+// executable: the recorder (tests, testing/sink_recorder.cc), the trace
+// printer (input-injector-trace, trace/sink_trace.cc), the backend chosen at
+// start-up (the Linux input-injector, chooser/sink_chosen.cc), SendInput
+// (the Windows input-injector, windows/sink_sendinput.cc) or the discarding
+// sink of the micro-benchmarks (bench/sink_discard.cc).
 #pragma once
 
 #include "standin/cg.h"

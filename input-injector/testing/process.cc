@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 namespace testing_process {
@@ -67,21 +68,80 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// One standard stream of a child being started: what the child takes as
+// `target`, and the parent's end when it is a pipe.
+struct Plumbing {
+  const Stream& stream;
+  int target;
+  int pipeEnds[2] = {-1, -1};
+  int file = -1;
+
+  // Before the fork.
+  void prepare() {
+    if (stream.kind == Stream::Kind::pipe) makePipe(pipeEnds);
+    if (stream.kind == Stream::Kind::file) {
+      file = open(stream.path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (file < 0) throw std::runtime_error("cannot open " + stream.path);
+    }
+  }
+
+  // In the child, before exec: only calls that are safe after a fork.
+  void connect() const {
+    int from = -1;
+    switch (stream.kind) {
+      case Stream::Kind::pipe: from = pipeEnds[target == 0 ? 0 : 1]; break;
+      case Stream::Kind::null: from = open("/dev/null", O_RDWR | O_CLOEXEC); break;
+      case Stream::Kind::inherit: return;
+      case Stream::Kind::file: from = file; break;
+      case Stream::Kind::closed: close(target); return;
+    }
+    if (from == target) {
+      fcntl(target, F_SETFD, 0);
+    } else if (from >= 0) {
+      dup2(from, target);
+    }
+  }
+
+  // In the parent, when the start is given up.
+  void release() {
+    closeFd(pipeEnds[0]);
+    closeFd(pipeEnds[1]);
+    closeFd(file);
+  }
+
+  // In the parent after the fork: the end it keeps, or -1.
+  int keep() {
+    closeFd(file);
+    if (stream.kind != Stream::Kind::pipe) return -1;
+    bool input = target == 0;
+    close(pipeEnds[input ? 0 : 1]);
+    return pipeEnds[input ? 1 : 0];
+  }
+};
+
 }  // namespace
 
 Child::Child(const std::string& path, const std::vector<std::string>& env,
-             const std::vector<std::string>& args) {
+             const std::vector<std::string>& args)
+    : Child(path, Launch{env, args, {}, {}, {}}) {}
+
+Child::Child(const std::string& path, const Launch& launch) {
   signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
-  makePipe(in);
-  makePipe(out);
-  makePipe(err);
+  Plumbing streams[3] = {{launch.in, 0}, {launch.out, 1}, {launch.err, 2}};
+  try {
+    for (Plumbing& stream : streams) stream.prepare();
+  } catch (...) {
+    for (Plumbing& stream : streams) stream.release();
+    throw;
+  }
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  started_ = std::chrono::steady_clock::now();
   pid_ = fork();
   if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (const std::string& entry : env) {
+    for (const Plumbing& stream : streams) stream.connect();
+    for (const std::string& entry : launch.env) {
       std::size_t eq = entry.find('=');
       if (eq == std::string::npos) {
         unsetenv(entry.c_str());
@@ -91,18 +151,13 @@ Child::Child(const std::string& path, const std::vector<std::string>& env,
     }
     signal(SIGPIPE, SIG_DFL);
     refuseHostUinput(path.c_str());
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    for (const std::string& arg : launch.args) refuseHostUinput(arg.c_str());
+    execvp(path.c_str(), argv.data());
     _exit(127);
   }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  in_ = in[1];
-  out_ = out[0];
-  err_ = err[0];
+  in_ = streams[0].keep();
+  out_ = streams[1].keep();
+  err_ = streams[2].keep();
 }
 
 Child::~Child() {
@@ -112,7 +167,7 @@ Child::~Child() {
   }
 }
 
-void Child::write(const std::string& bytes) {
+bool Child::write(const std::string& bytes) {
   std::size_t done = 0;
   while (in_ >= 0 && done < bytes.size()) {
     ssize_t wrote = ::write(in_, bytes.data() + done, bytes.size() - done);
@@ -120,6 +175,7 @@ void Child::write(const std::string& bytes) {
     if (wrote <= 0) break;
     done += static_cast<std::size_t>(wrote);
   }
+  return done == bytes.size();
 }
 
 void Child::closeInput() { closeFd(in_); }
@@ -134,22 +190,33 @@ std::optional<std::string> Child::readLine(int timeoutMs) {
     }
     pollfd ready{out_, POLLIN, 0};
     if (poll(&ready, 1, timeoutMs) <= 0) return std::nullopt;
-    char chunk[4096];
+    char chunk[65536];
     ssize_t got = read(out_, chunk, sizeof chunk);
     if (got <= 0) return std::nullopt;
     outBuffer_.append(chunk, static_cast<std::size_t>(got));
   }
 }
 
-Outcome Child::finish() {
+Outcome Child::finish(int timeoutMs) {
   Outcome outcome;
   closeInput();
   outcome.out = std::move(outBuffer_);
   outBuffer_.clear();
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto killAt = [&] {
+    if (timeoutMs < 0 || outcome.timedOut) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(left.count());
+    kill(pid_, SIGKILL);
+    outcome.timedOut = true;
+    return -1;
+  };
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int ready = poll(fds, 2, killAt());
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -167,9 +234,14 @@ Outcome Child::finish() {
   }
   out_ = err_ = -1;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  // Without pipes to watch, its end is waited for by polling.
+  for (;;) {
+    pid_t ended = waitpid(pid_, &status, timeoutMs < 0 || outcome.timedOut ? 0 : WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) break;
+    if (ended == 0 && killAt() >= 0) poll(nullptr, 0, 10);
   }
   pid_ = -1;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;

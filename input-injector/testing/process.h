@@ -1,14 +1,17 @@
-// Runs an executable under test with pipes on its standard streams, and
-// makes the descriptors tests read from, in forms that Linux and macOS both
-// have (no pipe2, no memfd_create).
+// Runs an executable under test or under measure, its standard streams on
+// pipes, /dev/null or a file, and times it; and makes the descriptors tests
+// read from; in forms that Linux and macOS both have (no pipe2, no
+// memfd_create).
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testing_process {
@@ -29,7 +32,9 @@ long peakKiB(const rusage& usage);
 // where this machine would let it post into a desktop the test did not
 // start: with no display the product falls back to a uinput device, which
 // every session of the machine reads. Only the test VM's guest, whose init
-// sets INJECTOR_TEST_VM, may run it with /dev/uinput writable.
+// sets INJECTOR_TEST_VM, may run it with /dev/uinput writable. Child asks
+// it of the program and of each argument, so that a wrapper that would run
+// the product (/usr/bin/time, a compositor's command) is refused alike.
 void refuseHostUinput(const char* path);
 
 struct Outcome {
@@ -37,29 +42,67 @@ struct Outcome {
   int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
+  double seconds = 0;  // from just before the start until it was reaped
+  bool timedOut = false;  // it had not ended within finish()'s bound, and was killed
+};
+
+// Where one of a child's standard streams is connected: a pipe the Child
+// holds (what write, readLine and finish use), /dev/null, the caller's own
+// stream, or a file opened for reading, as a host would redirect it.
+struct Stream {
+  enum class Kind { pipe, null, inherit, file, closed };
+  Kind kind = Kind::pipe;
+  std::string path;  // for file
+};
+inline Stream toNull() { return {Stream::Kind::null, {}}; }
+inline Stream inherited() { return {Stream::Kind::inherit, {}}; }
+inline Stream fromFile(std::string path) { return {Stream::Kind::file, std::move(path)}; }
+// No stream at all: the descriptor is closed, as a careless host may leave it.
+inline Stream closedStream() { return {Stream::Kind::closed, {}}; }
+
+// How to start a child beyond its path: env and args as Child's, and its
+// three standard streams.
+struct Launch {
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+  Stream in, out, err;
 };
 
 class Child {
  public:
-  // Starts path with these arguments. Environment entries "NAME=value" are
-  // added to the test's own; "NAME" alone removes that variable.
+  // Starts path with these arguments, and pipes on its standard streams;
+  // a path without a slash is looked up in PATH. Environment entries
+  // "NAME=value" are added to the test's own; "NAME" alone removes that
+  // variable.
   explicit Child(const std::string& path, const std::vector<std::string>& env = {},
                  const std::vector<std::string>& args = {});
+  // The same with the streams of `launch`; throws std::runtime_error when
+  // an input file does not open.
+  Child(const std::string& path, const Launch& launch);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
-  void write(const std::string& bytes);
+  // Just before it was started: what Outcome::seconds counts from.
+  std::chrono::steady_clock::time_point started() const { return started_; }
+  // False when the program stopped reading before it took them all.
+  bool write(const std::string& bytes);
   void closeInput();
   // One line of standard output without its line feed, or nothing if none
   // is complete within the timeout.
   std::optional<std::string> readLine(int timeoutMs);
-  // Closes standard input, reads both outputs to their end and waits.
-  Outcome finish();
+  // Its standard output's pipe, for polling beside other descriptors: it
+  // becomes readable when more comes than readLine has already taken in.
+  int outputFd() const { return out_; }
+  // Closes standard input, reads both outputs (where they are pipes) to
+  // their end and waits; with a bound, at most that long before it kills
+  // the child (Outcome::timedOut).
+  Outcome finish(int timeoutMs = -1);
 
  private:
   pid_t pid_ = -1;
+  std::chrono::steady_clock::time_point started_;
   int in_ = -1, out_ = -1, err_ = -1;
   std::string outBuffer_;
 };

@@ -1,14 +1,16 @@
 #include "testing/test_support.h"
 
-#include "core/command_stream.h"
+#include "core/dispatch.h"
+#include "core/loop.h"
 #include "trace/trace.h"
 
 namespace injector {
 
 void InjectorTest::SetUp() {
   sink::recorder.reset();
+  taken_ = 0;
   fakeClock = FakeClock{};
-  startUp();
+  state = startUp();
 }
 
 void InjectorTest::TearDown() {
@@ -18,7 +20,7 @@ void InjectorTest::TearDown() {
 void InjectorTest::feed(std::string_view text) {
   while (!text.empty()) {
     std::size_t end = text.find('\n');
-    handleLine(text.substr(0, end));
+    handleLine(state, text.substr(0, end));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

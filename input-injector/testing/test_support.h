@@ -1,6 +1,7 @@
 // A fixture that runs command lines through the recorder sink with the
-// clock under the test's control, and shows the posted events as trace
-// lines so that expected and actual events compare one by one.
+// clock under the test's control, on a state of its own made at start-up,
+// and shows the posted events as trace lines so that expected and actual
+// events compare one by one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/state.h"
 #include "testing/clock_fake.h"
 #include "testing/recorder.h"
 
@@ -16,6 +18,8 @@ namespace injector {
 
 class InjectorTest : public ::testing::Test {
  protected:
+  // A fresh recorder, clock and state: a table test calls it again for
+  // each case.
   void SetUp() override;
   void TearDown() override;
 
@@ -30,6 +34,8 @@ class InjectorTest : public ::testing::Test {
   std::vector<std::string> takeTraced();
 
   sink::Recorder& recorder = sink::recorder;
+  // What the program keeps between lines, as startUp() made it.
+  State state;
 
  private:
   std::size_t taken_ = 0;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "text/keymap_sources.h"
+#include "xkb/context.h"
 
 namespace text {
 
@@ -10,26 +11,32 @@ std::optional<Keymap> namedKeymap(xkb_context* context, const std::string& layou
     name = layout.substr(0, comma);
     variant = layout.substr(comma + 1);
   }
-  xkb_rule_names names{};
-  if (!layout.empty()) {
-    names.layout = name.c_str();
-    names.variant = variant.c_str();
-  }
   Keymap keymap;
+  if (layout.empty()) {
+    // The one the product would upload to a seat without a keyboard.
+    xkb::DefaultKeymap defaults = xkb::defaultKeymap();
+    if (!defaults.keymap) {
+      error = "xkbcommon could not compile its default keymap, nor its own defaults (no xkb data?)";
+      return std::nullopt;
+    }
+    keymap.keymap.reset(defaults.keymap.release());
+    const char* fromEnvironment = std::getenv("XKB_DEFAULT_LAYOUT");
+    keymap.source = "xkbcommon's default keymap" +
+                    (!defaults.fallback.empty() ? defaults.fallback
+                                                : std::string(" (layout ") +
+                                                      (fromEnvironment && *fromEnvironment ? fromEnvironment : "us") +
+                                                      ")");
+    return keymap;
+  }
+  xkb_rule_names names{};
+  names.layout = name.c_str();
+  names.variant = variant.c_str();
   keymap.keymap.reset(xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!keymap.keymap) {
-    error = layout.empty() ? "xkbcommon could not compile its default keymap (XKB_DEFAULT_LAYOUT and the rest)"
-                           : "xkbcommon knows no layout " + layout +
-                                 " (names as setxkbmap takes them: de, fr, us,intl)";
+    error = "xkbcommon knows no layout " + layout + " (names as setxkbmap takes them: de, fr, us,intl)";
     return std::nullopt;
   }
-  if (!layout.empty()) {
-    keymap.source = "layout " + layout;
-  } else {
-    const char* fromEnvironment = std::getenv("XKB_DEFAULT_LAYOUT");
-    keymap.source = std::string("xkbcommon's default keymap (layout ") +
-                    (fromEnvironment && *fromEnvironment ? fromEnvironment : "us") + ")";
-  }
+  keymap.source = "layout " + layout;
   return keymap;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "wayland/connection.h"
-#include "wlroots/keyboard.h"
+#include "wayland/seat_keymap.h"
 #include "text/keymap_sources.h"
 
 namespace text {
@@ -16,17 +16,21 @@ constexpr wl_seat_listener kSeatListener = {capabilities, name};
 
 }  // namespace
 
-std::optional<Keymap> waylandKeymap(xkb_context* context) {
-  std::unique_ptr<wayland::Connection> connection = wayland::Connection::open();
+std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
+  std::unique_ptr<wayland::Connection> connection = wayland::Connection::open(bound);
   if (!connection) return std::nullopt;
   std::string text;
   if (const wayland::Global* global = connection->find(wl_seat_interface.name)) {
     auto* seat = static_cast<wl_seat*>(connection->bind(*global, &wl_seat_interface, 5));
     uint32_t offered = 0;
     wl_seat_add_listener(seat, &kSeatListener, &offered);
-    connection->roundtrip();
-    if (offered & WL_SEAT_CAPABILITY_KEYBOARD) text = wlroots::seatKeymap(*connection, seat);
+    connection->roundtrip(bound);
+    if (offered & WL_SEAT_CAPABILITY_KEYBOARD) text = wayland::seatKeymap(*connection, seat, bound);
     wl_seat_destroy(seat);
+  }
+  if (connection->silent()) {
+    error = connection->unanswered();
+    return std::nullopt;
   }
   Keymap keymap;
   if (!text.empty() && text.back() == '\0')
@@ -38,8 +42,8 @@ std::optional<Keymap> waylandKeymap(xkb_context* context) {
   }
   // No keyboard on the seat yet: the product's keyboard will bring the
   // default keymap.
-  std::string error;
-  std::optional<Keymap> defaults = namedKeymap(context, "", error);
+  std::string unused;
+  std::optional<Keymap> defaults = namedKeymap(context, "", unused);
   if (defaults) defaults->source += ", the compositor's seat having no keyboard";
   return defaults;
 }

@@ -1,31 +1,31 @@
 // Linux: the xkb keymap of the server the product would post to, learned in
 // the product's start-up order, or the one named.
-#include "chooser/choose.h"
+#include "linux/servers.h"
 #include "text/keymap_sources.h"
 #include "text/layout.h"
 #include "text/xkb_search.h"
+#include "xkb/context.h"
 
 namespace text {
 
-namespace {
-
-struct ContextDeleter {
-  void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
-
-}  // namespace
-
 std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error) {
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  xkb::Context context = xkb::silentContext();
   if (!context) {
     error = "xkbcommon could not start (no xkb data?)";
     return nullptr;
   }
   std::optional<Keymap> keymap;
   if (named.empty()) {
-    for (backend::Server server : backend::serverOrder()) {
-      keymap = server == backend::Server::wayland ? waylandKeymap(context.get()) : x11Keymap(context.get());
+    // The product's start-up bound, each server with its share.
+    const backend::Deadline startUp = backend::Deadline::startUp();
+    for (backend::Server server : backend::kServerOrder) {
+      backend::Deadline share = startUp.share();
+      keymap = server == backend::Server::wayland ? waylandKeymap(context.get(), share, error)
+                                                  : x11Keymap(context.get(), share, error);
       if (keymap) break;
+      // A server that refuses us would refuse the product too; one that
+      // does not answer is named as well: its keymap cannot be known.
+      if (!error.empty()) return nullptr;
     }
   }
   // A named layout, or nothing reachable: the product would make its

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "check/printable.h"
 #include "text/arguments.h"
 #include "text/chords.h"
+#include "text/input.h"
 #include "text/layout.h"
 #include "text/options.h"
 #include "core/platform.h"
@@ -14,8 +16,10 @@
 
 namespace {
 
+// One line on standard error; what came from elsewhere in it (a server's
+// reason, a name from the command line) is escaped.
 int fail(const std::string& message, int status = 1) {
-  std::fprintf(stderr, "input-injector-text: %s\n", message.c_str());
+  std::fprintf(stderr, "input-injector-text: %s\n", check::printable(message).c_str());
   return status;
 }
 
@@ -28,6 +32,10 @@ std::string joined(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::holdStandardStreams();
+  // A reader that goes away is a failed write, told in one line, not a
+  // silent death.
+  platform::keepOnBrokenPipe();
   std::string error;
   std::optional<text::Options> options = text::readOptions(text::arguments(argc, argv), error);
   if (!options) return fail(error + "; see --help", 2);
@@ -51,9 +59,7 @@ int main(int argc, char** argv) {
   } else {
     std::string input;
     if (options->words.empty()) {
-      platform::binaryMode(0);
-      char chunk[65536];
-      for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
+      if (!text::readAll(0, input, error)) return fail(error);
     } else {
       input = joined(options->words);
     }

@@ -12,6 +12,24 @@ const char kUsage[] =
     "  --keys      the words are key names and chords such as ctrl+c (man input-injector, KEYCODES)\n"
     "  --help, --version\n";
 
+namespace {
+
+// LAYOUT or LAYOUT,VARIANT, each a name of its own: xkbcommon would take a
+// third part or an empty one silently, and type in another layout than the
+// one asked for. The reason in `error` when it is not.
+bool isLayout(const std::string& value, std::string& error) {
+  std::size_t comma = value.find(',');
+  auto named = [](const std::string& part) {
+    return !part.empty() && part.find_first_of(", \t\n") == std::string::npos;
+  };
+  if (named(value.substr(0, comma)) && (comma == std::string::npos || named(value.substr(comma + 1))))
+    return true;
+  error = "--layout takes LAYOUT or LAYOUT,VARIANT, such as --layout de or --layout us,intl, not '" + value + "'";
+  return false;
+}
+
+}  // namespace
+
 std::optional<Options> readOptions(const std::vector<std::string>& arguments, std::string& error) {
   Options options;
   bool optionsOver = false;
@@ -35,8 +53,10 @@ std::optional<Options> readOptions(const std::vector<std::string>& arguments, st
         return std::nullopt;
       }
       options.layout = arguments[++i];
+      if (!isLayout(options.layout, error)) return std::nullopt;
     } else if (word.rfind("--layout=", 0) == 0 && word.size() > 9) {
       options.layout = word.substr(9);
+      if (!isLayout(options.layout, error)) return std::nullopt;
     } else {
       error = "unknown option " + word + " (a text that starts with '-' goes after --)";
       return std::nullopt;

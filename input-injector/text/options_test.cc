@@ -25,7 +25,10 @@ TEST(Options, ReadsTextOptionsAndTheirValues) {
 
 TEST(Options, RefusesUnknownOptionsAndMissingValues) {
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-x", "text"}, {"--layout"}, {"--layout", ""}, {"--keys"}}) {
+           {"--bogus"}, {"-x", "text"}, {"--layout"}, {"--layout", ""}, {"--keys"},
+           // A layout is LAYOUT or LAYOUT,VARIANT, both named.
+           {"--layout", "us,intl,extra"}, {"--layout", ",intl"}, {"--layout", "us,"}, {"--layout=,"},
+           {"--layout", "us intl"}}) {
     std::string error;
     EXPECT_FALSE(readOptions(arguments, error)) << arguments[0];
     EXPECT_FALSE(error.empty()) << arguments[0];

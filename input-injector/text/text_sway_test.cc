@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/process.h"
 #include "testing/wayland/compositor.h"
 #include "text/layout_texts.h"
 #include "testing/terminal/terminal.h"
@@ -96,6 +97,26 @@ TEST(TextOnSwayKeys, ChordsAndANamedLayout) {
   EXPECT_EQ(typeThrough(desk, {"--keys", "shift+a", "ctrl+c", "return"}, "A\x03\r"), "A\x03\r");
   // us's y is the key where de has z.
   EXPECT_EQ(typeThrough(desk, {"--layout", "us", "y"}, "A\x03\rz"), "A\x03\rz");
+}
+
+// On a seat without a keyboard the companion types in the keymap the
+// product would upload there, xkbcommon's words unwritten: with names that
+// do not compile, xkbcommon's own defaults, and its one line says so.
+TEST(TextOnSwayDefaults, NamesThatDoNotCompileGiveWayToUs) {
+  wayland_testing::Compositor sway(wayland_testing::sway());
+  std::vector<std::string> env = sway.clientEnvironment();
+  env.insert(env.end(), {"DISPLAY", "XKB_DEFAULT_LAYOUT=nosuch", "XKB_LOG_LEVEL=debug"});
+  // us's y.
+  Outcome typed = testing_process::run(TEXT_PATH, "y", env);
+  EXPECT_EQ(typed.status, 0);
+  EXPECT_EQ(typed.out, "K 16 1\nK 16 0\n");
+  EXPECT_EQ(typed.err, "");
+  Outcome refused = testing_process::run(TEXT_PATH, "\xE2\x98\x83", env);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "input-injector-text: cannot type U+2603 '\xE2\x98\x83' (line 1, column 1): no key types it in xkbcommon's "
+            "default keymap (XKB_DEFAULT_LAYOUT=nosuch does not compile: English (US) instead), the compositor's seat "
+            "having no keyboard; nothing written (--skip leaves it out)\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // what it read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "text/layout_texts.h"
 #include "testing/terminal/terminal.h"
+#include "testing/x11/fake_x_server.h"
 #include "testing/x11/x_server.h"
 
 namespace {
@@ -30,9 +33,13 @@ class Desk {
     observer_.warpPointer(100, 100);
   }
 
-  // The companion with these arguments and input, on this server only.
-  Outcome text(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input, {"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"});
+  const std::string& display() const { return server_.name(); }
+  // The companion with these arguments and input, on this server only,
+  // with these environment entries besides.
+  Outcome text(const std::vector<std::string>& arguments, const std::string& input = "",
+               const std::vector<std::string>& env = {}) {
+    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input,
+                                testing_process::plus({"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"}, env));
   }
   // Posts the lines through the product and returns what the terminal has
   // read by then, all told, once it has read `expected`.
@@ -73,6 +80,45 @@ TEST(TextOnXMissing, RefusesTheWholeTextOrSkipsWithSkip) {
   EXPECT_EQ(skipped.status, 0);
   EXPECT_NE(skipped.err.find("skipped U+2603"), std::string::npos) << skipped.err;
   EXPECT_EQ(desk.post(skipped.out, "ab"), "ab");
+}
+
+// A locale without a compose table, on a layout with dead keys: still one
+// line, xkbcommon's complaint about the locale unwritten.
+TEST(TextOnXMissing, OneLineUnderALocaleWithoutComposeTable) {
+  Desk desk("de");
+  Outcome refused = desk.text({}, "\xE2\x98\x83", {"LC_ALL=xx_XX.UTF-8"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "input-injector-text: cannot type U+2603 '\xE2\x98\x83' (line 1, column 1): no key types it "
+                         "in the keymap of X display " + desk.display() + "; nothing written (--skip leaves it out)\n");
+}
+
+// A server that refuses the companion would refuse the product: status 1
+// and one line that names the refusal, its reason escaped, and not a byte
+// from libxcb itself.
+TEST(TextOnXRefused, OneLineNamesTheRefusal) {
+  std::string cookies = ::testing::TempDir() + "text_cookie_" + std::to_string(getpid());
+  xtest_testing::writeCookieFile(cookies);
+  xtest_testing::XServer guarded({"-auth", cookies});
+  auto plain = xtest_testing::FakeXServer::refusing("go away");
+  auto hostile = xtest_testing::FakeXServer::refusing("go\x1b[31m away\a");
+  struct Case {
+    std::string display, reason;
+  };
+  const Case cases[] = {
+      {guarded.name(), "Authorization required, but no authorization protocol specified"},
+      {plain.name(), "go away"},
+      {hostile.name(), "go\\x1B[31m away\\x07"},
+  };
+  for (const Case& c : cases) {
+    Outcome refused = testing_process::run(
+        TEXT_PATH, "a", {"DISPLAY=" + c.display, "XAUTHORITY=/nonexistent", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+    EXPECT_EQ(refused.status, 1) << c.display;
+    EXPECT_EQ(refused.out, "") << c.display;
+    EXPECT_EQ(refused.err, "input-injector-text: X display " + c.display + " refused the connection (" + c.reason +
+                               "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie\n");
+  }
+  std::remove(cookies.c_str());
 }
 
 // Chords by name, and a layout named on the command line, which wins over

@@ -23,18 +23,20 @@ Typed type(std::string_view utf8, const Layout& layout) {
       return typed;
     }
     at += static_cast<std::size_t>(length);
+    // The line feed of a CR LF pair: its Return is typed and its line
+    // counted already.
+    bool joined = c == '\n' && afterCarriageReturn;
+    afterCarriageReturn = c == '\r';
+    if (joined) continue;
     ++column;
     Missing here{static_cast<char32_t>(c), line, column};
-    bool lineFeed = c == '\n';
-    bool joined = lineFeed && afterCarriageReturn;
-    afterCarriageReturn = c == '\r';
-    if (lineFeed) {
+    bool lineEnd = c == '\n' || c == '\r';
+    if (lineEnd) {
       ++line;
       column = 0;
     }
-    if (joined) continue;
     // The Return key types a carriage return.
-    char32_t wanted = lineFeed ? U'\r' : static_cast<char32_t>(c);
+    char32_t wanted = lineEnd ? U'\r' : static_cast<char32_t>(c);
     std::vector<Stroke> strokes = layout.strokes(wanted);
     for (const Stroke& stroke : strokes) appendStroke(typed.lines, stroke);
     if (strokes.empty()) typed.missing.push_back(here);

@@ -11,7 +11,8 @@
 namespace text {
 
 // A character the layout cannot type, and where it stands: line and column
-// count from 1, the column in characters.
+// count from 1, the column in characters. A line ends where a Return is
+// typed: at a line feed, a carriage return, or a CR LF pair.
 struct Missing {
   char32_t character;
   std::size_t line;

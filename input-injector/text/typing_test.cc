@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "text/chords.h"
 
@@ -49,6 +50,21 @@ TEST(Typing, NamesEachMissingCharacterWithItsLineAndColumn) {
   EXPECT_EQ(describe(typed.missing[2]), "U+0001 (line 2, column 4)");
   // The rest is still typed, for --skip.
   EXPECT_EQ(typed.lines, "K 0 1\nK 0 0\nK 36 1\nK 36 0\nK 0 1\nK 0 0\n");
+}
+
+TEST(Typing, EveryReturnStartsALineForWhereAMissingCharacterStands) {
+  // A lone carriage return is a Return as a line feed is, and a CR LF pair
+  // is one.
+  const std::pair<const char*, const char*> cases[] = {{"a\rb\r\xD0\xB1", "(line 3, column 1)"},
+                                                      {"a\r\n\r\n\xD0\xB1", "(line 3, column 1)"},
+                                                      {"a\n\r\xD0\xB1", "(line 3, column 1)"},
+                                                      {"\ra\xD0\xB1", "(line 2, column 2)"}};
+  for (const auto& [text, where] : cases) {
+    Typed typed = type(text, SmallLayout());
+    ASSERT_FALSE(typed.missing.empty()) << text;
+    std::string described = describe(typed.missing.back());
+    EXPECT_EQ(described.substr(described.find('(')), where) << text;
+  }
 }
 
 TEST(Typing, TextThatIsNotUtf8IsRefusedWhole) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keycodes/key_names.h"
+#include "xkb/context.h"
 
 namespace text {
 
@@ -125,11 +126,8 @@ std::vector<Stroke> XkbLayout::composed(char32_t c) const {
   for (const auto& [mark, dead] : deadKeys_) candidates.push_back({&dead, U' '});
   if (!composeTried_) {
     composeTried_ = true;
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (context) {
-      compose_ = xkb_compose_table_new_from_locale(context, locale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-      xkb_context_unref(context);
-    }
+    if (xkb::Context context = xkb::silentContext())
+      compose_ = xkb_compose_table_new_from_locale(context.get(), locale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
   }
   if (!compose_) return {};
   utf8proc_uint8_t encoded[4];

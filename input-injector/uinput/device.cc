@@ -65,18 +65,20 @@ void awaitReader(int watch, const std::string& name, milliseconds wait) {
 
 }  // namespace
 
-std::unique_ptr<Device> Device::open(Refusal& refusal, int& error) {
+backend::Opened<Device> Device::open() {
+  using backend::Outcome;
+  using Opened = backend::Opened<Device>;
   int fd = ::open("/dev/uinput", O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    refusal = errno == ENOENT || errno == ENODEV || errno == ENXIO ? Refusal::Missing
-              : errno == EACCES || errno == EPERM                   ? Refusal::Denied
-                                                                    : Refusal::Other;
-    return nullptr;
-  }
-  refusal = Refusal::None;
-  error = 0;
-  return std::unique_ptr<Device>(new Device(fd));
+  if (fd >= 0) return {std::unique_ptr<Device>(new Device(fd)), {Outcome::connected, ""}};
+  int error = errno;
+  if (error == ENOENT || error == ENODEV || error == ENXIO)
+    return Opened::failed(Outcome::absent, "uinput: no /dev/uinput (the kernel's uinput module: modprobe uinput)");
+  if (error == EACCES || error == EPERM)
+    return Opened::failed(Outcome::refused,
+                          "uinput: this user may not open /dev/uinput: grant one group write access with a udev "
+                          "rule (KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that "
+                          "group");
+  return Opened::failed(Outcome::refused, std::string("uinput: /dev/uinput: ") + std::strerror(error));
 }
 
 Device::~Device() { close(); }

@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "linux/outcome.h"
+
 namespace uinput {
 
 // The device's name, as readers see it (EVIOCGNAME, libinput's list).
@@ -19,12 +21,10 @@ inline constexpr const char* kDeviceName = "input-injector";
 
 class Device {
  public:
-  // Why /dev/uinput could not be opened, for the check.
-  enum class Refusal { None, Missing, Denied, Other };
-
-  // Opens /dev/uinput for writing; null with the refusal when it cannot.
-  // Nothing is created yet.
-  static std::unique_ptr<Device> open(Refusal& refusal, int& error);
+  // Opens /dev/uinput for writing; nothing is created yet. Absent when the
+  // machine has no /dev/uinput; refused, with what to do, when this user
+  // may not write it or it fails otherwise.
+  static backend::Opened<Device> open();
   ~Device();
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;

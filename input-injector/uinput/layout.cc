@@ -5,8 +5,6 @@
 #include <fstream>
 #include <vector>
 
-#include "wayland/connection.h"
-
 namespace uinput {
 
 namespace {
@@ -23,22 +21,20 @@ std::string firstLine(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<Layout> compositorLayout() {
-  auto connection = wayland::Connection::open();
-  if (!connection) return std::nullopt;
-  wayland::OutputLayout outputs(*connection);
+Layout compositorLayout(wayland::Connection& connection, const backend::Deadline& bound) {
+  wayland::OutputLayout outputs(connection);
   // The outputs' figures arrive after one round trip, their logical ones
   // after the next.
-  connection->roundtrip();
-  connection->roundtrip();
-  wayland::Box box = outputs.box();
-  std::string where = "wayland compositor " + connection->socketPath();
+  connection.roundtrip(bound);
+  connection.roundtrip(bound);
+  check::Box box = outputs.box();
+  std::string where = "wayland compositor " + connection.socketPath();
   if (box.empty()) {
     Layout layout = kernelLayout();
     layout.source += " (" + where + " has no outputs)";
     return layout;
   }
-  return Layout{box, where, connection->socketPath(), outputs.figures()};
+  return Layout{box, where, connection.socketPath(), outputs.figures()};
 }
 
 Layout kernelLayout(const std::string& drm) {

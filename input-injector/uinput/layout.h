@@ -3,16 +3,16 @@
 // none the first connected display the kernel reports (DRM), or 1920x1080.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "wayland/connection.h"
 #include "wayland/output_layout.h"
 #include "check/report.h"
 
 namespace uinput {
 
 struct Layout {
-  wayland::Box box;
+  check::Box box;
   // Where the box came from, for the check ("wayland compositor
   // /run/user/1000/wayland-0", "DRM card0-HDMI-A-1", "the default").
   std::string source;
@@ -22,10 +22,10 @@ struct Layout {
   std::vector<check::Output> outputs;
 };
 
-// The layout of the compositor the Wayland library reaches
-// (WAYLAND_DISPLAY, XDG_RUNTIME_DIR); nothing when none answers. A
-// compositor without outputs gives the kernel's layout.
-std::optional<Layout> compositorLayout();
+// The layout of the compositor on this connection, which is left as it was
+// found, read by `bound`. A compositor without outputs gives the kernel's
+// layout.
+Layout compositorLayout(wayland::Connection& connection, const backend::Deadline& bound);
 
 // The size of the first connected DRM display (in the order of its
 // /sys/class/drm name), at 0,0; or 1920x1080 when there is none.

@@ -19,7 +19,7 @@ TEST(KernelLayout, TheFirstConnectedDisplaysPreferredModeOrTheDefault) {
   struct Case {
     const char* name;
     std::vector<Connector> connectors;
-    wayland::Box box;
+    check::Box box;
     std::string source;
   };
   const Case cases[] = {

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
+#include "core/wheel_units.h"
 #include "uinput/device.h"
-#include "keycodes/evdev.h"
 #include "uinput/layout.h"
 #include "linux/wheel_steps.h"
 
@@ -27,9 +26,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds kCompositorWait{2000};
 constexpr milliseconds kAloneWait{500};
 
-// High-resolution wheel units per pixel: 120 are one 10-pixel click.
-constexpr int32_t kHiResPerPixel = 12;
-
 class Uinput final : public Backend {
  public:
   Uinput(std::unique_ptr<uinput::Device> device, uinput::Layout layout, milliseconds wait)
@@ -43,18 +39,17 @@ class Uinput final : public Backend {
 
   // The layout and its outputs, for the check's report.
   void figures(Attempt& attempt) const {
-    const wayland::Box& box = layout_.box;
     attempt.socket = layout_.socket;
     attempt.units = layout_.socket.empty()
                         ? "pixels of the display, from its top-left corner; positions outside are clamped to its edge"
                         : "logical pixels of the compositor's layout, the box around every output; positions outside "
                           "it are clamped to its edge";
-    attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    attempt.layout = layout_.box;
     attempt.outputs = layout_.outputs;
   }
 
   std::string describe() const {
-    const wayland::Box& box = layout_.box;
+    const check::Box& box = layout_.box;
     return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer at " +
            std::to_string(steps_) + (steps_ == 1 ? " value" : " values") +
            " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
@@ -81,22 +76,16 @@ class Uinput final : public Backend {
     if (!device_->frame(events)) failed_ = true;
   }
 
-  // One axis in device values, as wayland::place() places a position and
-  // with one rounding: outside the box its first or last whole pixel, ±inf
-  // too; NaN (not passed here) keeps the value last sent.
+  // One axis in device values, placed as wayland::place() places a
+  // position, with one rounding: the steps are the values.
   int32_t axisValue(double value, int64_t origin, int64_t size) const {
-    double from = value - static_cast<double>(origin);
-    // The comparisons come first, so that no conversion is out of range.
-    if (!(from > 0)) return 0;
-    if (from >= static_cast<double>(size)) return static_cast<int32_t>((size - 1) * steps_);
-    double stepped = std::nearbyint(from * static_cast<double>(steps_));
-    return static_cast<int32_t>(std::min(stepped, static_cast<double>(size * steps_ - 1)));
+    return static_cast<int32_t>(wayland::placeAxis(value, origin, size, steps_));
   }
 
   // Sends the motion to `at` in a frame of its own, unless the pointer is
   // there already: the kernel drops a value equal to the current one.
   void moveTo(CGPoint at) {
-    const wayland::Box& box = layout_.box;
+    const check::Box& box = layout_.box;
     bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
     // Before anything was sent a NaN takes the box's edge, and two post
     // nothing.
@@ -115,22 +104,22 @@ class Uinput final : public Backend {
     if (ready()) moveTo(to);
   }
 
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     if (!ready()) return;
     moveTo(at);
-    if (!failed_) send({uinput::event(EV_KEY, keys::evdevButton(button), press ? 1 : 0)});
+    if (!failed_) send({uinput::event(EV_KEY, evdev, press ? 1 : 0)});
   }
 
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t code = keys::evdevCode(keycode);
-    if (code && ready()) send({uinput::event(EV_KEY, code, press ? 1 : 0)});
+  void key(uint16_t evdev, bool press) override {
+    if (ready()) send({uinput::event(EV_KEY, evdev, press ? 1 : 0)});
   }
 
   void scroll(int32_t delta) override {
     if (delta == 0 || !ready()) return;
     linux_input::WheelSteps::Turn turn = wheel_.turn(delta);
     // evdev's positive wheel values scroll up, as macOS's do.
-    auto hiRes = uinput::event(EV_REL, REL_WHEEL_HI_RES, static_cast<int32_t>(turn.pixels * kHiResPerPixel));
+    int64_t hiResUnits = turn.pixels * injector::wheel::kHiResPerPixel;
+    auto hiRes = uinput::event(EV_REL, REL_WHEEL_HI_RES, static_cast<int32_t>(hiResUnits));
     if (turn.steps != 0) send({uinput::event(EV_REL, REL_WHEEL, static_cast<int32_t>(turn.steps)), hiRes});
     else send({hiRes});
   }
@@ -150,27 +139,16 @@ class Uinput final : public Backend {
 Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
   Attempt attempt;
   attempt.name = "uinput";
-  uinput::Device::Refusal refusal;
-  int error = 0;
-  auto device = uinput::Device::open(refusal, error);
-  if (!device) {
-    // Without the device node the machine offers no uinput at all.
+  auto opened = uinput::Device::open();
+  if (!opened.made) {
+    attempt.outcome = std::move(opened.outcome);
     // Without the device node the machine offers no uinput at all: said only
     // where a compositor answered, which this device would have served.
-    attempt.configured = layout || refusal != uinput::Device::Refusal::Missing;
-    if (refusal == uinput::Device::Refusal::Missing)
-      attempt.text = "uinput: no /dev/uinput (the kernel's uinput module: modprobe uinput)";
-    else if (refusal == uinput::Device::Refusal::Denied)
-      attempt.text =
-          "uinput: this user may not open /dev/uinput: grant one group write access with a udev rule "
-          "(KERNEL==\"uinput\", GROUP=\"uinput\", MODE=\"0660\") and add the user to that group";
-    else
-      attempt.text = std::string("uinput: /dev/uinput: ") + std::strerror(error);
+    if (layout && attempt.outcome.kind == Outcome::absent) attempt.outcome.kind = Outcome::refused;
     return attempt;
   }
-  attempt.configured = true;
-  auto backend = std::make_unique<Uinput>(std::move(device), layout ? *layout : uinput::kernelLayout(), wait);
-  attempt.text = backend->describe();
+  auto backend = std::make_unique<Uinput>(std::move(opened.made), layout ? *layout : uinput::kernelLayout(), wait);
+  attempt.outcome = {Outcome::connected, backend->describe()};
   backend->figures(attempt);
   attempt.backend = std::move(backend);
   return attempt;
@@ -178,20 +156,19 @@ Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
 
 }  // namespace
 
-Attempt connectUinputUnderWayland() {
-  auto layout = uinput::compositorLayout();
-  if (!layout) {
+Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
+  if (!compositor) {
     Attempt none;
     none.name = "uinput";
-    none.text = "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)";
+    none.outcome = {Outcome::absent, "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)"};
     return none;
   }
-  return connect(layout, kCompositorWait);
+  return connect(uinput::compositorLayout(*compositor, bound), kCompositorWait);
 }
 
-Attempt connectUinputWithoutDisplay() {
+Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor, const Deadline&) {
   // A compositor that answers had its turn before X.
-  if (auto compositor = wayland::Connection::open()) return {};
+  if (compositor) return {};
   return connect(std::nullopt, kAloneWait);
 }
 

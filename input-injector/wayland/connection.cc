@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -28,16 +29,28 @@ void Connection::global(void* data, wl_registry*, uint32_t name, const char* int
                         uint32_t version) {
   auto* self = static_cast<Connection*>(data);
   self->globals_.push_back({name, interface, version});
-  for (auto& added : self->added_) added(self->globals_.back());
+  for (auto& f : self->followers_) f.added(self->globals_.back());
 }
 
 void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
   auto* self = static_cast<Connection*>(data);
   std::erase_if(self->globals_, [name](const Global& g) { return g.name == name; });
-  for (auto& removed : self->removed_) removed(name);
+  for (auto& f : self->followers_) f.removed(name);
 }
 
-std::unique_ptr<Connection> Connection::open() {
+const char* handedStandardStream() {
+  const char* handed = std::getenv("WAYLAND_SOCKET");
+  if (!handed || !*handed) return nullptr;
+  char* end = nullptr;
+  errno = 0;
+  long fd = std::strtol(handed, &end, 10);
+  if (errno || *end) return nullptr;
+  static constexpr const char* kStreams[] = {"standard input", "standard output", "standard error"};
+  return fd >= 0 && fd <= 2 ? kStreams[fd] : nullptr;
+}
+
+std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
+  if (handedStandardStream()) return nullptr;
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
   connection->display_ = wl_display_connect(nullptr);
@@ -48,7 +61,7 @@ std::unique_ptr<Connection> Connection::open() {
   };
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &listener, connection.get());
-  if (!connection->roundtrip()) return nullptr;
+  if (!connection->roundtrip(bound) && !connection->silent()) return nullptr;
   return connection;
 }
 
@@ -77,10 +90,13 @@ void* Connection::bind(const Global& global, const wl_interface* interface, uint
   return wl_registry_bind(registry_, global.name, interface, at);
 }
 
-void Connection::onGlobal(std::function<void(const Global&)> added) { added_.push_back(std::move(added)); }
+void Connection::follow(const void* owner, std::function<void(const Global&)> added,
+                        std::function<void(uint32_t)> removed) {
+  followers_.push_back({owner, std::move(added), std::move(removed)});
+}
 
-void Connection::onGlobalRemoved(std::function<void(uint32_t)> removed) {
-  removed_.push_back(std::move(removed));
+void Connection::forget(const void* owner) {
+  std::erase_if(followers_, [owner](const Follower& f) { return f.owner == owner; });
 }
 
 bool Connection::failed() {
@@ -92,6 +108,50 @@ bool Connection::roundtrip() {
   if (failed()) return false;
   queued_ = 0;
   if (wl_display_roundtrip(display_) < 0) failed_ = true;
+  return !failed();
+}
+
+bool Connection::roundtrip(const backend::Deadline& bound) {
+  if (failed()) return false;
+  queued_ = 0;
+  // wl_display_roundtrip, with every wait on the socket bounded: the sync
+  // request's callback says that the compositor has handled what came
+  // before it.
+  bool done = false;
+  static const wl_callback_listener kDone = {
+      .done = [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
+  };
+  wl_callback* callback = wl_display_sync(display_);
+  wl_callback_add_listener(callback, &kDone, &done);
+  int fd = wl_display_get_fd(display_);
+  auto wait = [&](short events) {
+    pollfd ready{fd, events, 0};
+    int got;
+    while ((got = poll(&ready, 1, bound.pollTimeout())) < 0 && errno == EINTR) {
+    }
+    if (got == 0) {
+      silent_ = true;
+      unanswered_ = backend::didNotAnswer("wayland compositor " + socketPath(), bound);
+    }
+    return got > 0;
+  };
+  while (!done && !failed_) {
+    if (wl_display_flush(display_) < 0) {
+      if (errno != EAGAIN || !wait(POLLOUT)) failed_ = true;
+      continue;
+    }
+    if (wl_display_prepare_read(display_) != 0) {
+      if (wl_display_dispatch_pending(display_) < 0) failed_ = true;
+      continue;
+    }
+    if (!wait(POLLIN)) {
+      wl_display_cancel_read(display_);
+      failed_ = true;
+      continue;
+    }
+    if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0) failed_ = true;
+  }
+  wl_callback_destroy(callback);
   return !failed();
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "linux/deadline.h"
+
 namespace wayland {
 
 // One global the compositor announced.
@@ -25,10 +27,14 @@ struct Global {
 class Connection {
  public:
   // Connects to the compositor that the client library picks
-  // (WAYLAND_DISPLAY, XDG_RUNTIME_DIR) and walks its registry; null when
-  // none is reachable or it fails at once. Never prints: the library's log
+  // (WAYLAND_DISPLAY, XDG_RUNTIME_DIR) and walks its registry by `bound`;
+  // null when none is reachable or it fails at once, silent() when it
+  // accepted and did not answer in time. Never prints: the library's log
   // handler is replaced first, for the whole process.
-  static std::unique_ptr<Connection> open();
+  // A WAYLAND_SOCKET that names a standard stream is never taken: it is
+  // stale, and the library would read commands' bytes as the protocol and
+  // close the stream (handedStandardStream()).
+  static std::unique_ptr<Connection> open(const backend::Deadline& bound);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -45,14 +51,20 @@ class Connection {
   // Binds the global at the lower of its version and `version`.
   void* bind(const Global& global, const wl_interface* interface, uint32_t version) const;
 
-  // Called for every global announced or removed after the call; the
-  // callbacks must live as long as the connection.
-  void onGlobal(std::function<void(const Global&)> added);
-  void onGlobalRemoved(std::function<void(uint32_t name)> removed);
+  // Calls `added` for every global announced and `removed` for every one
+  // removed after the call, until forget(owner).
+  void follow(const void* owner, std::function<void(const Global&)> added,
+              std::function<void(uint32_t name)> removed);
+  // Ends what follow(owner) started, so that an owner that goes before the
+  // connection (a backend that did not connect) leaves it usable.
+  void forget(const void* owner);
 
   // Waits until the compositor has handled everything sent so far and its
   // answers are dispatched. False once the connection has failed.
   bool roundtrip();
+  // The same within `bound`, for start-up: a compositor that has not
+  // answered by then is taken as silent(), and the connection as failed.
+  bool roundtrip(const backend::Deadline& bound);
   // Sends what is queued, waiting while the socket is full, and dispatches
   // the events that have already arrived, without waiting for more.
   void flush();
@@ -66,6 +78,12 @@ class Connection {
 
   // A protocol error, or the compositor went away: nothing is sent after it.
   bool failed();
+  // A bounded round trip ran out of time: the compositor accepted us and
+  // does not answer (stopped or frozen). failed() too.
+  bool silent() const { return silent_; }
+  // That, in one line: "wayland compositor /run/user/1000/wayland-0 did
+  // not answer within 3 s".
+  const std::string& unanswered() const { return unanswered_; }
 
  private:
   Connection() = default;
@@ -75,11 +93,21 @@ class Connection {
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   std::vector<Global> globals_;
-  std::vector<std::function<void(const Global&)>> added_;
-  std::vector<std::function<void(uint32_t)>> removed_;
+  struct Follower {
+    const void* owner;
+    std::function<void(const Global&)> added;
+    std::function<void(uint32_t)> removed;
+  };
+  std::vector<Follower> followers_;
   std::size_t queued_ = 0;
   bool failed_ = false;
+  bool silent_ = false;
+  std::string unanswered_;
 };
+
+// The standard stream WAYLAND_SOCKET names ("standard input" for 0), read
+// as the client library reads it; null when it names none.
+const char* handedStandardStream();
 
 // The time stamp of an event: milliseconds of the monotonic clock, wrapping
 // as the protocol's 32 bits do.

@@ -16,48 +16,44 @@ std::string variable(const char* name) {
 
 }  // namespace
 
-void unreached(backend::Attempt& attempt) {
+backend::Outcome unreached(std::string& socket) {
+  using backend::Outcome;
   std::string handed = variable("WAYLAND_SOCKET");
-  if (!handed.empty()) {
-    attempt.configured = true;
-    attempt.text = "WAYLAND_SOCKET=" + handed +
-                   " is not a connection to a Wayland compositor: unset it, or start this program from the "
-                   "compositor that handed it over";
-    return;
-  }
+  if (const char* stream = handedStandardStream())
+    return {Outcome::refused, "WAYLAND_SOCKET=" + handed + " names " + stream +
+                                  ", not a connection to a Wayland compositor: unset it, or start this program "
+                                  "from the compositor that handed it over"};
+  if (!handed.empty())
+    return {Outcome::refused, "WAYLAND_SOCKET=" + handed +
+                                  " is not a connection to a Wayland compositor: unset it, or start this program "
+                                  "from the compositor that handed it over"};
   std::string name = variable("WAYLAND_DISPLAY");
-  attempt.configured = !name.empty();
-  const std::string given = attempt.configured ? "WAYLAND_DISPLAY=" + name : "the default wayland-0";
+  Outcome::Kind kind = name.empty() ? Outcome::absent : Outcome::refused;
+  const std::string given = name.empty() ? "the default wayland-0" : "WAYLAND_DISPLAY=" + name;
   if (name.empty()) name = "wayland-0";
   if (name.front() == '/') {
-    attempt.socket = name;
-    attempt.text = "no Wayland compositor answers at " + name + " (WAYLAND_DISPLAY): check that it names a "
-                   "running compositor's socket";
-    return;
+    socket = name;
+    return {kind, "no Wayland compositor answers at " + name + " (WAYLAND_DISPLAY): check that it names a "
+                  "running compositor's socket"};
   }
   std::string directory = variable("XDG_RUNTIME_DIR");
   if (directory.empty()) {
-    attempt.socket = name;
-    attempt.text = "no Wayland compositor reached at " + given +
-                   ": XDG_RUNTIME_DIR is not set, and the library looks for the socket there (set it to "
-                   "the compositor's directory, such as /run/user/" + std::to_string(getuid()) + ")";
-    return;
+    socket = name;
+    return {kind, "no Wayland compositor reached at " + given +
+                      ": XDG_RUNTIME_DIR is not set, and the library looks for the socket there (set it to the "
+                      "compositor's directory, such as /run/user/" + std::to_string(getuid()) + ")"};
   }
-  attempt.socket = directory + "/" + name;
-  attempt.text = "no Wayland compositor answers at " + attempt.socket + " (" + given +
-                 " in XDG_RUNTIME_DIR): check that WAYLAND_DISPLAY names a running compositor's socket";
+  socket = directory + "/" + name;
+  return {kind, "no Wayland compositor answers at " + socket + " (" + given +
+                    " in XDG_RUNTIME_DIR): check that WAYLAND_DISPLAY names a running compositor's socket"};
 }
 
-std::unique_ptr<Connection> reach(backend::Attempt& attempt) {
-  auto connection = Connection::open();
-  if (!connection) {
-    unreached(attempt);
-    return nullptr;
-  }
-  // A compositor that answered is one the environment offered.
-  attempt.configured = true;
-  attempt.socket = connection->socketPath();
-  return connection;
+backend::Attempt reach(const std::unique_ptr<Connection>& compositor, std::string name) {
+  backend::Attempt attempt;
+  attempt.name = std::move(name);
+  if (compositor) attempt.socket = compositor->socketPath();
+  else attempt.outcome = unreached(attempt.socket);
+  return attempt;
 }
 
 }  // namespace wayland

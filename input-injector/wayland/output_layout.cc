@@ -9,30 +9,26 @@
 
 namespace wayland {
 
-namespace {
-
-// One axis of place(): steps from the box's origin, on the grid of kSteps.
-double placeAxis(double value, int64_t origin, int64_t size) {
+double placeAxis(double value, int64_t origin, int64_t size, int64_t steps) {
   double from = value - static_cast<double>(origin);
-  double last = static_cast<double>(size - 1);
   // The comparisons come first, so that no conversion is out of range.
   if (!(from > 0)) return 0;
-  if (from >= static_cast<double>(size)) return last;
-  double stepped = std::nearbyint(from * kSteps) / kSteps;
-  double top = static_cast<double>(size) - 1.0 / kSteps;
-  return std::min(stepped, top);
+  if (from >= static_cast<double>(size)) return static_cast<double>((size - 1) * steps);
+  double stepped = std::nearbyint(from * static_cast<double>(steps));
+  return std::min(stepped, static_cast<double>(size * steps - 1));
 }
 
-}  // namespace
-
-std::optional<Point> place(CGPoint at, std::optional<Point> known, const Box& box) {
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::Box& box) {
   if (box.empty()) return std::nullopt;
   bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
   if (nanX && nanY && !known) return std::nullopt;
   double originX = static_cast<double>(box.x), originY = static_cast<double>(box.y);
   double x = nanX ? (known ? known->x : originX) : at.x;
   double y = nanY ? (known ? known->y : originY) : at.y;
-  return Point{originX + placeAxis(x, box.x, box.width), originY + placeAxis(y, box.y, box.height)};
+  // Steps of 1/kSteps pixel: dividing by a power of two is exact, so this is
+  // the one rounding in placeAxis().
+  return Point{originX + placeAxis(x, box.x, box.width, kSteps) / kSteps,
+               originY + placeAxis(y, box.y, box.height, kSteps) / kSteps};
 }
 
 // One wl_output and what is known of it.
@@ -125,11 +121,21 @@ const zxdg_output_v1_listener kXdgOutputListener = {
 
 OutputLayout::OutputLayout(Connection& connection) : connection_(connection) {
   for (const Global& g : connection.globals()) add(g);
-  connection.onGlobal([this](const Global& g) { add(g); });
-  connection.onGlobalRemoved([this](uint32_t name) { remove(name); });
+  connection.follow(
+      this, [this](const Global& g) { add(g); }, [this](uint32_t name) { remove(name); });
 }
 
 OutputLayout::~OutputLayout() {
+  connection_.forget(this);
+  // Released where the version can, so that the compositor drops them too:
+  // the connection may serve another backend after this one.
+  for (auto& o : outputs_) {
+    if (wl_output_get_version(o->output) < WL_OUTPUT_RELEASE_SINCE_VERSION) continue;
+    if (o->xdg) zxdg_output_v1_destroy(o->xdg);
+    wl_output_release(o->output);
+    o->xdg = nullptr;
+    o->output = nullptr;
+  }
   outputs_.clear();
   if (manager_) zxdg_output_manager_v1_destroy(manager_);
 }
@@ -159,12 +165,12 @@ void OutputLayout::remove(uint32_t name) {
   std::erase_if(outputs_, [name](const std::unique_ptr<Output>& o) { return o->name == name; });
 }
 
-Box OutputLayout::box() const {
+check::Box OutputLayout::box() const {
   int64_t left = std::numeric_limits<int64_t>::max(), top = left;
   int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
   for (const auto& o : outputs_) {
     check::Box b = o->box();
-    if (b.width <= 0 || b.height <= 0) continue;
+    if (b.empty()) continue;
     left = std::min(left, b.x);
     top = std::min(top, b.y);
     right = std::max(right, b.x + b.width);
@@ -178,7 +184,7 @@ std::vector<check::Output> OutputLayout::figures() const {
   std::vector<check::Output> figures;
   for (const auto& o : outputs_) {
     check::Box b = o->box();
-    if (b.width <= 0 || b.height <= 0) continue;
+    if (b.empty()) continue;
     // Physical pixels per logical one: the mode over the logical size,
     // compared along the longer sides so that a rotation does not matter.
     double scale = o->scale;
@@ -194,9 +200,9 @@ std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
   std::vector<Monitor> monitors;
   for (const auto& o : outputs_) {
     check::Box b = o->box();
-    if (b.width <= 0 || b.height <= 0) continue;
-    monitors.push_back({o->xdgName.empty() ? o->outputName : o->xdgName, Box{b.x, b.y, b.width, b.height},
-                        o->modeWidth, o->modeHeight, o->scale});
+    if (b.empty()) continue;
+    monitors.push_back(
+        {o->xdgName.empty() ? o->outputName : o->xdgName, b, o->modeWidth, o->modeHeight, o->scale});
   }
   return monitors;
 }

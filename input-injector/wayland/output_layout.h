@@ -29,15 +29,12 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
-// The bounding box of the outputs, in logical pixels.
-struct Box {
-  int64_t x = 0;
-  int64_t y = 0;
-  int64_t width = 0;
-  int64_t height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const Box&) const = default;
-};
+// One coordinate placed on [origin, origin + size) on a grid of `steps` a
+// pixel, as a count of steps from the origin: rounded once, to the nearest
+// step; outside, and for infinities, the first or last whole pixel. Not for
+// NaN. The uinput device takes the steps as its axis values, with no second
+// rounding; place() divides them by kSteps.
+double placeAxis(double value, int64_t origin, int64_t size, int64_t steps);
 
 // Where a requested position lands in the box. Each coordinate is rounded
 // to the nearest 1/kSteps pixel. Outside the box it is clamped to the first
@@ -45,7 +42,7 @@ struct Box {
 // position last sent. Before anything was sent it takes the box's origin,
 // or with both axes NaN nothing is to be sent; nor is anything while there
 // is no output.
-std::optional<Point> place(CGPoint at, std::optional<Point> known, const Box& box);
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::Box& box);
 
 class OutputLayout {
  public:
@@ -57,8 +54,9 @@ class OutputLayout {
   OutputLayout(const OutputLayout&) = delete;
   OutputLayout& operator=(const OutputLayout&) = delete;
 
-  // The bounding box of every output with a size; empty without one.
-  Box box() const;
+  // The bounding box of every output with a size, in logical pixels; empty
+  // without one.
+  check::Box box() const;
   std::size_t outputs() const { return outputs_.size(); }
   // Each output with a size, in logical pixels, for the check's report.
   std::vector<check::Output> figures() const;
@@ -67,7 +65,7 @@ class OutputLayout {
   // mode in device pixels and the scale wl_output tells.
   struct Monitor {
     std::string name;
-    Box logical;
+    check::Box logical;
     int64_t modeWidth = 0;
     int64_t modeHeight = 0;
     int32_t scale = 1;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using wayland::Box;
+using check::Box;
 using wayland_testing::Compositor;
 
 // Connects as the product would, through the library's own variables.
@@ -20,7 +20,7 @@ std::unique_ptr<wayland::Connection> connectTo(const Compositor& compositor) {
     std::size_t eq = entry.find('=');
     setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
   }
-  return wayland::Connection::open();
+  return wayland::Connection::open(backend::Deadline::startUp().share());
 }
 
 TEST(OutputLayoutSway, LogicalBoxOfScaledAndOffsetOutputs) {
@@ -42,11 +42,18 @@ TEST(OutputLayoutSway, LogicalBoxOfScaledAndOffsetOutputs) {
 }
 
 // Headless outputs cannot be taken away in this sway (disabling one fails to
-// commit), so the test adds one and moves it.
+// commit), so the test adds one and moves it. A layout made and dropped on
+// the connection first, as by a backend that did not connect, follows
+// nothing after it is gone.
 TEST(OutputLayoutSway, FollowsOutputsThatComeAndMove) {
   Compositor sway(wayland_testing::sway());
   auto connection = connectTo(sway);
   ASSERT_TRUE(connection);
+  {
+    wayland::OutputLayout dropped(*connection);
+    ASSERT_TRUE(connection->roundtrip());
+    EXPECT_EQ(dropped.outputs(), 1u);
+  }
   wayland::OutputLayout layout(*connection);
   ASSERT_TRUE(connection->roundtrip());
   EXPECT_EQ(layout.box(), (Box{0, 0, 1280, 1024}));
@@ -77,7 +84,7 @@ TEST(OutputLayoutSway, NoCompositorIsNoConnection) {
   ASSERT_TRUE(mkdtemp(pattern));
   setenv("XDG_RUNTIME_DIR", pattern, 1);
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-  EXPECT_FALSE(wayland::Connection::open());
+  EXPECT_FALSE(wayland::Connection::open(backend::Deadline::startUp().share()));
   rmdir(pattern);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using wayland::Box;
+using check::Box;
 using wayland::place;
 using wayland::Point;
 
@@ -53,6 +53,35 @@ TEST(Place, RoundsClampsAndKeepsNan) {
     EXPECT_EQ(got, c.expected) << c.at.x << "," << c.at.y << " -> "
                                << (got ? std::to_string(got->x) + "," + std::to_string(got->y) : "nothing");
   }
+}
+
+TEST(Place, OneAxisInStepsOfAnyGrid) {
+  // A box from -100, 2000 pixels wide: the uinput device's grid of whole
+  // pixels beside the Wayland backends' of 1/256 pixel.
+  struct Case {
+    double value;
+    int64_t steps;
+    double expected;
+  };
+  const Case cases[] = {
+      {-100, 1, 0},
+      {-100.4, 1, 0},
+      // Rounded once, half to even.
+      {-99.5, 1, 0},
+      {-98.5, 1, 2},
+      {1899.4, 1, 1999},
+      {1899.6, 1, 1999},
+      {-99.6, 256, 102},
+      // The last step inside; beyond the box, its last whole pixel.
+      {1899.999, 256, 2000 * 256 - 1},
+      {1900, 256, 1999 * 256},
+      {1e300, 256, 1999 * 256},
+      {kInf, 1, 1999},
+      {-kInf, 256, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wayland::placeAxis(c.value, -100, 2000, c.steps), c.expected)
+        << c.value << " in steps of 1/" << c.steps;
 }
 
 TEST(Place, NothingWithoutAnOutput) {

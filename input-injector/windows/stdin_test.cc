@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_stream.h"
+#include "core/line_reader.h"
 
 namespace injector {
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/wheel_units.h"
 #include "keycodes/evdev.h"
 #include "windows/keys.h"
 
@@ -82,9 +83,7 @@ void key(const CGEvent& event, const Desktop& desktop, std::vector<INPUT>& out) 
 // The wheel delta in pixels as wheel units, split into records that
 // mouseData can hold. Positive scrolls up (away from the user), as on X.
 void wheel(const CGEvent& event, std::vector<INPUT>& out) {
-  int64_t pixels = std::clamp<int64_t>(event.wheel[0], -kMaxWheelPixelsPerCommand,
-                                       kMaxWheelPixelsPerCommand);
-  int64_t units = pixels * kWheelUnitsPerPixel;
+  int64_t units = injector::wheel::boundedPixels(event.wheel[0]) * injector::wheel::kHiResPerPixel;
   while (units != 0) {
     int64_t chunk = std::clamp<int64_t>(units, -kMaxWheelUnitsPerInput, kMaxWheelUnitsPerInput);
     units -= chunk;

@@ -25,12 +25,9 @@ class Desktop {
   virtual WORD layoutKey(WORD scan) const = 0;
 };
 
-// Wheel units: 120 a notch, which scrolls as far as 10 pixels do on X.
-inline constexpr int kWheelUnitsPerPixel = 12;
-// The most one INPUT carries: 273 notches, within mouseData's signed range.
+// The most wheel units (injector::wheel's, 120 a notch) one INPUT carries:
+// 273 notches, within mouseData's signed range.
 inline constexpr int kMaxWheelUnitsPerInput = 32760;
-// The most pixels one wheel command scrolls (50,000 notches), as on X.
-inline constexpr int64_t kMaxWheelPixelsPerCommand = 500000;
 
 // Of these monitors (at least one), the one that holds the point, or else
 // the one nearest to it.

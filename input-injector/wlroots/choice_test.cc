@@ -15,6 +15,7 @@
 #include "testing/mutter/mutter_launch.h"
 #include "testing/wayland/compositor.h"
 #include "testing/wayland/observer.h"
+#include "testing/wayland/product_expect.h"
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
 #include "testing/x11/x_server.h"
@@ -35,14 +36,14 @@ constexpr const char* kOnlyX = "only X clients will see the events, not native W
 
 // What the check reports for a wlroots compositor's outputs.
 check::Report swayReport(const Compositor& sway, const std::string& layout, check::Box box,
-                         std::vector<check::Output> outputs) {
+                         std::vector<check::Output> outputs, const std::string& keymap = "the default keymap") {
   check::Report report;
   report.arrives = true;
   report.backend = "wlroots";
   report.socket = sway.directory() + "/" + sway.socket();
   report.text = "wayland compositor " + report.socket +
-                ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, the default "
-                "keymap, layout " + layout;
+                ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, " + keymap +
+                ", layout " + layout;
   report.units =
       "logical pixels of the compositor's layout, the box around every output; positions outside it are "
       "clamped to its edge";
@@ -61,6 +62,18 @@ check::Report failing(const std::string& socket, const std::string& text) {
 using testing_process::plus;
 
 testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
+
+// The product ended in time, with status 0 and in silence, and left X's
+// pointer at (x, y).
+void expectSilentEndAt(const testing_process::Outcome& ended, const xtest_testing::Observer& onX, int x, int y) {
+  EXPECT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+  int px = -1, py = -1;
+  onX.pointer(px, py);
+  EXPECT_EQ(px, x);
+  EXPECT_EQ(py, y);
+}
 
 void expectSilentRun(const std::string& stream, const Env& env) {
   check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
@@ -91,13 +104,7 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
     wayland_testing::Product product(PRODUCT_PATH, compositor, observer, {"DISPLAY=" + x.name()});
     product.write("M 300 400\n");
     EXPECT_FALSE(observer.until("motion 300 400").empty()) << c.launch.argv[0];
-    auto ended = product.finish();
-    EXPECT_EQ(ended.status, 0);
-    EXPECT_EQ(ended.out + ended.err, "");
-    int px = -1, py = -1;
-    xObserver.pointer(px, py);
-    EXPECT_EQ(px, 5) << c.launch.argv[0];
-    EXPECT_EQ(py, 5) << c.launch.argv[0];
+    expectSilentEndAt(product.finish(), xObserver, 5, 5);
   }
 }
 
@@ -133,6 +140,44 @@ TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
     auto ended = p->finish();
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out + ended.err, "");
+  }
+}
+
+// On a seat without a keyboard the keys go with the default keymap: what
+// xkbcommon would say of the environment's names stays unwritten, names that
+// do not compile give way to xkbcommon's own defaults so that keys still
+// arrive, and the check says which keymap it is and why.
+TEST(BackendChoice, TheDefaultKeymapSurvivesABadEnvironment) {
+  struct Case {
+    Env variables;
+    std::string keymap;
+  };
+  const Case cases[] = {
+      {{"XKB_DEFAULT_LAYOUT=nosuch", "XKB_LOG_LEVEL=debug"},
+       "the default keymap (XKB_DEFAULT_LAYOUT=nosuch does not compile: English (US) instead)"},
+      {{"XKB_DEFAULT_LAYOUT=nosuch", "XKB_DEFAULT_VARIANT=\x1b[31m"},
+       "the default keymap (XKB_DEFAULT_LAYOUT=nosuch, XKB_DEFAULT_VARIANT=\x1b[31m do not compile: English (US) "
+       "instead)"},
+      {{"XKB_DEFAULT_OPTIONS=nosuch:opt"}, "the default keymap"},
+      {{"XKB_LOG_LEVEL=debug", "XKB_LOG_VERBOSITY=10"}, "the default keymap"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables[0]);
+    Compositor sway(wayland_testing::sway());
+    Env env = plus(c.variables, {"DISPLAY"});
+    expectReport(CHECK_PATH, plus(sway.clientEnvironment(), env),
+                 swayReport(sway, "1280x1024 at 0,0 (1 output)", {0, 0, 1280, 1024},
+                            {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}}, c.keymap),
+                 c.variables[0]);
+    wayland_testing::Observer observer(sway);
+    wayland_testing::Product product(PRODUCT_PATH, sway, observer, env);
+    wayland_testing::probeKeyboard(product, observer);
+    // The key right of T is Y on us.
+    product.write("K 16 1\nK 16 0\n");
+    auto seen = observer.until("key 21 0");
+    ASSERT_FALSE(seen.empty()) << sway.log();
+    EXPECT_EQ(seen.back(), "key 21 0 y") << wayland_testing::joined(seen);
+    wayland_testing::expectSilentEnd(product);
   }
 }
 
@@ -232,6 +277,38 @@ TEST(BackendChoice, NeitherReachable) {
   expectReport(CHECK_PATH, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + empty},
                checkPosting(x.name()));
   rmdir(pattern);
+}
+
+// A stream the host left closed, or a stale WAYLAND_SOCKET that names one,
+// never becomes a server connection: the program would read the protocol
+// as its commands, or write its report into the server.
+TEST(BackendChoice, StandardStreamsStayThePrograms) {
+  xtest_testing::XServer x;
+  Compositor sway(wayland_testing::sway());
+  const Env onX = {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"};
+  testing_process::Launch closedInput;
+  closedInput.in = testing_process::closedStream();
+  for (const Env& env : {onX, plus(sway.clientEnvironment(), {"DISPLAY"})}) {
+    closedInput.env = env;
+    testing_process::Child product(PRODUCT_PATH, closedInput);
+    testing_process::Outcome ended = product.finish(10000);
+    EXPECT_FALSE(ended.timedOut) << env[0];
+    EXPECT_EQ(ended.status, 0) << env[0];
+    EXPECT_EQ(ended.out + ended.err, "") << env[0];
+  }
+
+  // WAYLAND_SOCKET=0: the commands on standard input reach X.
+  xtest_testing::Observer observer(x.name());
+  testing_process::Child product(PRODUCT_PATH, plus(onX, {"WAYLAND_SOCKET=0"}));
+  product.write("M 17 23\n");
+  expectSilentEndAt(product.finish(10000), observer, 17, 23);
+
+  // WAYLAND_SOCKET=1: the check's report is on standard output, not in
+  // the X connection; without X it says why no compositor was taken.
+  expectReport(CHECK_PATH, plus(onX, {"WAYLAND_SOCKET=1"}), checkPosting(x.name()));
+  expectReport(CHECK_PATH, {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET=1"},
+               failing("", "WAYLAND_SOCKET=1 names standard output, not a connection to a Wayland compositor: unset "
+                           "it, or start this program from the compositor that handed it over"));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,33 +18,6 @@ constexpr uint32_t kEvdevToXkb = 8;
 constexpr uint32_t kPressed = 1, kReleased = 0;
 
 constexpr std::size_t request(int arguments) { return 8 + 4 * static_cast<std::size_t>(arguments); }
-
-// ---- the seat's keymap ------------------------------------------------------
-
-void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-  auto* keymap = static_cast<std::string*>(data);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1) {
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      keymap->assign(static_cast<const char*>(text), size);
-      munmap(text, size);
-    }
-  }
-  close(fd);
-}
-void onEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void onLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void onKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void onModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void onRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener = {
-    .keymap = onKeymap,
-    .enter = onEnter,
-    .leave = onLeave,
-    .key = onKey,
-    .modifiers = onModifiers,
-    .repeat_info = onRepeatInfo,
-};
 
 // A sealed memory file holding the text, NUL included, read from its
 // start; -1 on failure. A compositor may read it rather than map it, and
@@ -69,40 +41,32 @@ int keymapFile(const char* text, std::size_t size) {
 
 }  // namespace
 
-std::string seatKeymap(wayland::Connection& connection, wl_seat* seat) {
-  std::string keymap;
-  wl_keyboard* keyboard = wl_seat_get_keyboard(seat);
-  wl_keyboard_add_listener(keyboard, &kKeyboardListener, &keymap);
-  connection.roundtrip();
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(keyboard)) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-    wl_keyboard_release(keyboard);
-  else
-    wl_keyboard_destroy(keyboard);
-  return keymap;
-}
-
 std::unique_ptr<Keyboard> Keyboard::create(wayland::Connection& connection,
                                            zwp_virtual_keyboard_manager_v1* manager, wl_seat* seat,
-                                           const std::string& keymap) {
+                                           const std::string& keymap, xkb::DefaultKeymap defaults) {
   std::unique_ptr<Keyboard> keyboard(new Keyboard(connection));
-  keyboard->context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (!keyboard->context_) return nullptr;
   if (!keymap.empty() && keymap.back() == '\0') {
-    keyboard->keymap_ = xkb_keymap_new_from_string(keyboard->context_, keymap.c_str(),
-                                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    keyboard->seatsOwn_ = keyboard->keymap_ != nullptr;
+    if (xkb::Context context = xkb::silentContext())
+      keyboard->keymap_.reset(xkb_keymap_new_from_string(context.get(), keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                         XKB_KEYMAP_COMPILE_NO_FLAGS));
   }
-  if (!keyboard->keymap_)
-    keyboard->keymap_ = xkb_keymap_new_from_names(keyboard->context_, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  keyboard->seatsOwn_ = keyboard->keymap_ != nullptr;
+  if (keyboard->seatsOwn_) {
+    keyboard->keymapWords_ = "the seat's keymap";
+  } else {
+    if (!defaults.keymap) defaults = xkb::defaultKeymap();
+    keyboard->keymapWords_ = defaults.words();
+    keyboard->keymap_ = std::move(defaults.keymap);
+  }
   if (!keyboard->keymap_) return nullptr;
-  keyboard->state_ = xkb_state_new(keyboard->keymap_);
+  keyboard->state_ = xkb_state_new(keyboard->keymap_.get());
   if (!keyboard->state_) return nullptr;
 
   // The seat's own text goes up as it came; the default one as xkbcommon
   // writes it.
   std::string text = keymap;
   if (!keyboard->seatsOwn_) {
-    char* written = xkb_keymap_get_as_string(keyboard->keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
+    char* written = xkb_keymap_get_as_string(keyboard->keymap_.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
     if (!written) return nullptr;
     text.assign(written, std::strlen(written) + 1);
     std::free(written);
@@ -120,8 +84,6 @@ std::unique_ptr<Keyboard> Keyboard::create(wayland::Connection& connection,
 Keyboard::~Keyboard() {
   if (device_) zwp_virtual_keyboard_v1_destroy(device_);
   if (state_) xkb_state_unref(state_);
-  if (keymap_) xkb_keymap_unref(keymap_);
-  if (context_) xkb_context_unref(context_);
 }
 
 void Keyboard::key(uint16_t evdev, bool pressed) {

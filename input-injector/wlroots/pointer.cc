@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "keycodes/evdev.h"
 #include "virtual-pointer-client.h"
 
 namespace wlroots {
@@ -28,7 +27,7 @@ Pointer::Pointer(wayland::Connection& connection, const wayland::OutputLayout& l
 Pointer::~Pointer() { zwlr_virtual_pointer_v1_destroy(device_); }
 
 std::optional<Pointer::Motion> Pointer::motionTo(CGPoint at) {
-  wayland::Box box = layout_.box();
+  check::Box box = layout_.box();
   auto point = wayland::place(at, known_, box);
   if (!point) return std::nullopt;
   known_ = point;
@@ -58,16 +57,15 @@ void Pointer::move(CGPoint at) {
   if (auto motion = motionTo(at)) send(*motion);
 }
 
-void Pointer::button(CGMouseButton button, CGPoint at, bool pressed) {
+void Pointer::button(uint16_t evdev, CGPoint at, bool pressed) {
   auto motion = motionTo(at);
   if (motion && motion != lastMotion_) send(*motion);
-  uint32_t code = keys::evdevButton(button);
-  if (!pressed && !held_.contains(code)) return;
+  if (!pressed && !held_.contains(evdev)) return;
   if (pressed)
-    held_.insert(code);
+    held_.insert(evdev);
   else
-    held_.erase(code);
-  zwlr_virtual_pointer_v1_button(device_, wayland::milliseconds(), code, pressed ? kPressed : kReleased);
+    held_.erase(evdev);
+  zwlr_virtual_pointer_v1_button(device_, wayland::milliseconds(), evdev, pressed ? kPressed : kReleased);
   zwlr_virtual_pointer_v1_frame(device_);
   connection_.queued(request(3) + request(0));
 }

@@ -25,10 +25,11 @@ class Pointer {
   Pointer& operator=(const Pointer&) = delete;
 
   void move(CGPoint at);
-  // A press or release at `at`, moving there first unless the pointer is
-  // there already. A release of a button this device does not hold posts
-  // only the move: the compositor would hand it on to the window.
-  void button(CGMouseButton button, CGPoint at, bool pressed);
+  // A press or release of the evdev button at `at`, moving there first
+  // unless the pointer is there already. A release of a button this device
+  // does not hold posts only the move: the compositor would hand it on to
+  // the window.
+  void button(uint16_t evdev, CGPoint at, bool pressed);
   // A wheel delta in pixels, positive to scroll up as on macOS.
   void scroll(int32_t delta);
 

@@ -10,15 +10,18 @@
 // compositor went away) every later event is dropped.
 #include "wlroots/wlroots.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "wayland/connection.h"
-#include "keycodes/evdev.h"
 #include "wlroots/keyboard.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
+#include "wayland/seat_keymap.h"
 #include "wlroots/pointer.h"
+#include "xkb/context.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 
@@ -28,6 +31,13 @@ namespace {
 
 constexpr const char* kPointerManager = "zwlr_virtual_pointer_manager_v1";
 constexpr const char* kKeyboardManager = "zwp_virtual_keyboard_manager_v1";
+// A device that gives the seat a kind it lacked (a first pointer or
+// keyboard) is announced to every client, which only then asks for a
+// wl_pointer or wl_keyboard of its own; an event sent before a client has
+// asked reaches nobody there. No request tells when clients have asked, so
+// the first button, wheel turn or key waits until this long after the
+// announcement. A client idle in its loop asks within a millisecond.
+constexpr auto kClientsAsk = std::chrono::milliseconds(100);
 constexpr const char* kLogicalUnits =
     "logical pixels of the compositor's layout, the box around every output; positions outside it are "
     "clamped to its edge";
@@ -46,37 +56,26 @@ const wl_seat_listener kSeatListener = {.capabilities = onCapabilities, .name = 
 
 class Wlroots final : public Backend {
  public:
-  explicit Wlroots(std::unique_ptr<wayland::Connection> connection)
-      : connection_(std::move(connection)), layout_(*connection_) {}
+  // Binds on the compositor's connection, which it takes only once it has
+  // connected (keep()).
+  explicit Wlroots(wayland::Connection& connection) : connection_(&connection), layout_(connection) {}
 
   ~Wlroots() override {
     pointer_.reset();
     keyboard_.reset();
     if (pointerManager_) zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
     if (keyboardManager_) zwp_virtual_keyboard_manager_v1_destroy(keyboardManager_);
-    if (seat_) wl_seat_destroy(seat_);
+    if (seat_ && wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION) wl_seat_release(seat_);
+    else if (seat_) wl_seat_destroy(seat_);
   }
 
-  // Whether the compositor offers either virtual input manager: one
-  // without both is not a wlroots compositor.
-  bool wlroots() const { return connection_->find(kPointerManager) || connection_->find(kKeyboardManager); }
-
-  // Binds what it needs and makes the devices; the reason when it cannot.
-  std::optional<std::string> start() {
+  // Binds what it needs and makes the devices, on a compositor that
+  // offers them (offers()).
+  Outcome start(const Deadline& bound) {
     const wayland::Global* pointers = connection_->find(kPointerManager);
     const wayland::Global* keyboards = connection_->find(kKeyboardManager);
     const wayland::Global* seat = connection_->find(wl_seat_interface.name);
-    std::string missing;
-    if (!pointers && !keyboards)
-      missing = std::string("neither ") + kPointerManager + " nor " + kKeyboardManager;
-    else if (!pointers || !keyboards)
-      missing = std::string("no ") + (pointers ? kKeyboardManager : kPointerManager);
-    if (!missing.empty())
-      return "offers " + missing +
-             ": use a wlroots compositor (sway, Hyprland, river, Wayfire, labwc), whose virtual input "
-             "protocols it needs";
-    if (!seat) return "has no seat (wl_seat): nothing could receive input";
-
+    const std::string where = "wayland compositor " + connection_->socketPath();
     seat_ = static_cast<wl_seat*>(connection_->bind(*seat, &wl_seat_interface, 7));
     wl_seat_add_listener(seat_, &kSeatListener, &seatInfo_);
     pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
@@ -84,23 +83,31 @@ class Wlroots final : public Backend {
     keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
         connection_->bind(*keyboards, &zwp_virtual_keyboard_manager_v1_interface, 1));
     // The seat's capabilities and name, and the outputs' logical figures.
-    if (!connection_->roundtrip()) return refused();
+    if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
 
+    bool announced = !(seatInfo_.capabilities & WL_SEAT_CAPABILITY_POINTER);
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
     // A compositor that refuses virtual devices says so with a protocol
     // error.
-    if (!connection_->roundtrip()) return refused();
-    return std::nullopt;
+    if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+    if (announced) clientsAsk();
+    // The keymap such a seat's keys will go with, compiled now so that the
+    // check can tell which it is.
+    if (!seatHasKeyboard()) defaults_ = xkb::defaultKeymap();
+    return {Outcome::connected, describe()};
   }
+
+  // The compositor's connection, which from now on lives as long as this.
+  void keep(std::unique_ptr<wayland::Connection> connection) { owned_ = std::move(connection); }
 
   // Where events go, in one line.
   std::string describe() const {
-    wayland::Box box = layout_.box();
+    check::Box box = layout_.box();
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
-                       (seatHasKeyboard() ? "the seat's keymap" : "the default keymap") + ", ";
+                       keymapWords() + ", ";
     if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
     return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
@@ -110,8 +117,8 @@ class Wlroots final : public Backend {
   // The layout and its outputs, for the check's report.
   void figures(Attempt& attempt) const {
     attempt.units = kLogicalUnits;
-    wayland::Box box = layout_.box();
-    if (!box.empty()) attempt.layout = check::Box{box.x, box.y, box.width, box.height};
+    check::Box box = layout_.box();
+    if (!box.empty()) attempt.layout = box;
     attempt.outputs = layout_.figures();
   }
 
@@ -121,18 +128,26 @@ class Wlroots final : public Backend {
  private:
   bool usable() override { return !connection_->failed(); }
   void move(CGPoint to) override { pointer_->move(to); }
-  void button(CGMouseButton button, CGPoint at, bool press) override { pointer_->button(button, at, press); }
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (!evdev) return;
+  void button(uint16_t evdev, CGPoint at, bool press) override {
+    awaitClients();
+    pointer_->button(evdev, at, press);
+  }
+  void key(uint16_t evdev, bool press) override {
     // A keyboard not yet made holds no key: a release (release-all.txt's)
     // has nothing to release, and makes none.
     if (!keyboardTried_ && !press) return;
     if (!keyboardTried_) makeKeyboard();
-    if (keyboard_) keyboard_->key(evdev, press);
+    if (!keyboard_) return;
+    awaitClients();
+    keyboard_->key(evdev, press);
   }
 
   bool seatHasKeyboard() const { return seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD; }
+  // Which keymap keys go with, for describe().
+  std::string keymapWords() const {
+    if (keyboard_) return keyboard_->keymapWords();
+    return seatHasKeyboard() ? "the seat's keymap" : defaults_.words();
+  }
 
   // The seat's keymap when it has a keyboard (one round trip), else the
   // default one. Tried once: without a keymap every key is dropped. One
@@ -140,12 +155,28 @@ class Wlroots final : public Backend {
   // its clients of a seat that only now has a keyboard) before the key.
   void makeKeyboard() {
     keyboardTried_ = true;
+    bool announced = !seatHasKeyboard();
     std::string keymap;
-    if (seatHasKeyboard()) keymap = wlroots::seatKeymap(*connection_, seat_);
-    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap);
-    if (keyboard_) connection_->roundtrip();
+    if (!announced) keymap = wayland::seatKeymap(*connection_, seat_, Deadline::never());
+    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap, std::move(defaults_));
+    if (keyboard_ && connection_->roundtrip() && announced) clientsAsk();
   }
-  void scroll(int32_t delta) override { pointer_->scroll(delta); }
+  void scroll(int32_t delta) override {
+    if (delta != 0) awaitClients();
+    pointer_->scroll(delta);
+  }
+
+  // The compositor has just told its clients of a device of a kind the
+  // seat lacked.
+  void clientsAsk() { clientsAsked_ = std::chrono::steady_clock::now() + kClientsAsk; }
+  // Before an event that a client which has not asked yet would lose: what
+  // is queued goes out, and the rest of kClientsAsk is waited out, once.
+  void awaitClients() {
+    if (!clientsAsked_) return;
+    connection_->flush();
+    std::this_thread::sleep_until(*clientsAsked_);
+    clientsAsked_.reset();
+  }
 
   std::string version(const char* interface) const {
     const wayland::Global* g = connection_->find(interface);
@@ -163,37 +194,55 @@ class Wlroots final : public Backend {
     return "went away while the devices were made";
   }
 
-  std::unique_ptr<wayland::Connection> connection_;
+  // Null until keep(); declared first, so that it goes last.
+  std::unique_ptr<wayland::Connection> owned_;
+  wayland::Connection* connection_;
   wayland::OutputLayout layout_;
   wl_seat* seat_ = nullptr;
   SeatInfo seatInfo_;
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
+  // The default keymap, on a seat without a keyboard, until the keyboard
+  // takes it.
+  xkb::DefaultKeymap defaults_;
   std::unique_ptr<wlroots::Keyboard> keyboard_;
   bool keyboardTried_ = false;
+  // Until when the first button, wheel turn or key waits for clients to ask
+  // for a device the seat announced; none once they have had the time.
+  std::optional<std::chrono::steady_clock::time_point> clientsAsked_;
   std::unique_ptr<wlroots::Pointer> pointer_;
 };
 
+// Whether the compositor offers what the backend needs, before anything is
+// bound: one without either virtual input manager is not a wlroots
+// compositor. Connected, with no line, when it does.
+Outcome offers(const wayland::Connection& connection) {
+  bool pointers = connection.find(kPointerManager), keyboards = connection.find(kKeyboardManager);
+  if (!pointers && !keyboards)
+    return {Outcome::foreign, std::string(kPointerManager) + " and " + kKeyboardManager +
+                                  " (wlroots compositors: sway, Hyprland, river, Wayfire, labwc)"};
+  const std::string where = "wayland compositor " + connection.socketPath();
+  if (!pointers || !keyboards)
+    return {Outcome::refused, where + " offers no " + (pointers ? kKeyboardManager : kPointerManager) +
+                                  ": use a wlroots compositor (sway, Hyprland, river, Wayfire, labwc), whose "
+                                  "virtual input protocols it needs"};
+  if (!connection.find(wl_seat_interface.name))
+    return {Outcome::refused, where + " has no seat (wl_seat): nothing could receive input"};
+  return {Outcome::connected, ""};
+}
+
 }  // namespace
 
-Attempt connectWlroots() {
-  Attempt attempt;
-  attempt.name = "wlroots";
-  auto connection = wayland::reach(attempt);
-  if (!connection) return attempt;
-  auto wlroots = std::make_unique<Wlroots>(std::move(connection));
-  if (!wlroots->wlroots()) {
-    attempt.foreign = true;
-    attempt.text = std::string(kPointerManager) + " and " + kKeyboardManager +
-                   " (wlroots compositors: sway, Hyprland, river, Wayfire, labwc)";
-    return attempt;
-  }
-  if (auto reason = wlroots->start()) {
-    attempt.text = "wayland compositor " + attempt.socket + " " + *reason;
-    return attempt;
-  }
-  attempt.text = wlroots->describe();
+Attempt connectWlroots(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
+  Attempt attempt = wayland::reach(compositor, "wlroots");
+  if (!compositor) return attempt;
+  attempt.outcome = offers(*compositor);
+  if (attempt.outcome.kind != Outcome::connected) return attempt;
+  auto wlroots = std::make_unique<Wlroots>(*compositor);
+  attempt.outcome = wlroots->start(bound);
+  if (attempt.outcome.kind != Outcome::connected) return attempt;
   wlroots->figures(attempt);
+  wlroots->keep(std::move(compositor));
   attempt.backend = std::move(wlroots);
   return attempt;
 }

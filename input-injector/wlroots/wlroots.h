@@ -2,12 +2,15 @@
 // keyboard (sway, Hyprland, river, Wayfire, labwc and others).
 #pragma once
 
+#include <memory>
+
 #include "linux/backend.h"
+#include "wayland/connection.h"
 
 namespace backend {
 
-// Connects to the compositor the Wayland library picks (WAYLAND_DISPLAY,
-// XDG_RUNTIME_DIR), if it offers both virtual input managers and a seat.
-Attempt connectWlroots();
+// Connects through the compositor start-up reached (wayland/lookup.h), if
+// it offers both virtual input managers and a seat.
+Attempt connectWlroots(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
 }  // namespace backend

@@ -2,13 +2,19 @@
 // sway): what a client of ours, fullscreen on an output, receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/wayland/compositor.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -321,6 +327,111 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
     EXPECT_EQ(only(onSecond, {"enter", "leave", "motion"}), c.second) << c.stream << "\n" << joined(onSecond);
   }
   expectSilentEnd(product);
+}
+
+// ---- the first events of a fresh product -------------------------------------
+
+// The seat's capabilities (WL_SEAT_CAPABILITY_*) as sway tells them; -1
+// when it does not.
+int seatCapabilities(const Compositor& sway) {
+  std::string seats = wayland_testing::swayQuery(sway, "get_seats");
+  std::smatch found;
+  if (!std::regex_search(seats, found, std::regex(R"("capabilities":\s*(\d+))"))) return -1;
+  return std::stoi(found[1]);
+}
+
+// How many keyboards the compositor has, ours and others'.
+long keyboards(const Compositor& sway) {
+  std::string inputs = wayland_testing::swayQuery(sway, "get_inputs");
+  std::regex keyboard(R"("type":\s*"keyboard")");
+  return std::distance(std::sregex_iterator(inputs.begin(), inputs.end(), keyboard), std::sregex_iterator());
+}
+
+// Waits until the devices of the products that ended have gone.
+bool bareSeat(const Compositor& sway) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seatCapabilities(sway) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+struct FirstEvents {
+  const char* stream;
+  Lines expected;  // key, modifiers, button and axis lines, from the first event on
+};
+
+// Each is the whole input of a fresh product, written at once: the window
+// must see all of it.
+const FirstEvents kFirstEvents[] = {
+    {"K 36 1\nK 36 0\n", {"key 28 1 Return", "key 28 0 Return"}},
+    // Control held across a click: the key before it, and with it.
+    {"K 59 1\nD 0 10 10\nU 0 10 10\nK 59 0\n",
+     {"key 29 1 Control_L", "modifiers 4 0 0 0", "button 272 1", "button 272 0", "key 29 0 Control_L",
+      "modifiers 0 0 0 0"}},
+    {"D 2 20 20\nU 2 20 20\n", {"button 273 1", "button 273 0"}},
+    {"M 30 30\nW 10\n", {"axis_source 0", "axis_discrete 0 -1", "axis 0 -10"}},
+};
+
+// What the window saw of a fresh product's whole stream: its keys,
+// modifiers, buttons and wheel, from the first key, button or wheel event
+// on (the keyboard's arrival brings the modifiers first).
+Lines firstEvents(const Compositor& sway, Observer& observer, const std::string& stream) {
+  auto outcome =
+      testing_process::run(PRODUCT_PATH, stream, testing_process::plus(sway.clientEnvironment(), {"DISPLAY"}));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  // The product ended once the compositor had handled all of it.
+  Lines seen = observer.drain(250);
+  auto first = std::find_if(seen.begin(), seen.end(), [](const std::string& l) {
+    return l.starts_with("key ") || l.starts_with("button ") || l.starts_with("axis");
+  });
+  return only(Lines(first, seen.end()), {"key ", "modifiers ", "button ", "axis"});
+}
+
+// A headless compositor without input devices (a kiosk, CI): the seat
+// gains a keyboard and a pointer only with the product's, and a window
+// asks for them only when told. Nothing sent before that may be lost.
+TEST(WlrootsFirstEvents, ArriveOnASeatWithoutDevices) {
+  Compositor sway(wayland_testing::sway());
+  Observer observer(sway);
+  // Twice: a client asks a moment after it is told, so a product that does
+  // not wait for that loses only some of its first events.
+  for (int round = 0; round < 2; ++round) {
+    for (const FirstEvents& c : kFirstEvents) {
+      ASSERT_TRUE(bareSeat(sway)) << seatCapabilities(sway);
+      Lines seen = firstEvents(sway, observer, c.stream);
+      EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
+    }
+  }
+}
+
+// Where the seat has a keyboard already (another client's), its windows
+// have asked for it: start-up makes none, and the first key still arrives.
+TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
+  Compositor sway(wayland_testing::sway());
+  Observer observer(sway);
+  Product holder(PRODUCT_PATH, sway, observer, {"DISPLAY"});
+  wayland_testing::probeKeyboard(holder, observer);
+  observer.drain(200);
+  ASSERT_EQ(seatCapabilities(sway), 3);
+  ASSERT_EQ(keyboards(sway), 1);
+  {
+    testing_process::Child fresh(PRODUCT_PATH, testing_process::plus(sway.clientEnvironment(), {"DISPLAY"}));
+    fresh.write("M 20 20\n");
+    ASSERT_FALSE(observer.until("motion 20 20").empty());
+    EXPECT_EQ(keyboards(sway), 1) << "a keyboard made before the first key";
+    fresh.write("K 0 1\nK 0 0\n");
+    EXPECT_FALSE(observer.until("key 30 0").empty());
+    EXPECT_EQ(keyboards(sway), 2);
+    EXPECT_EQ(fresh.finish().status, 0);
+  }
+  for (const FirstEvents& c : kFirstEvents) {
+    Lines seen = firstEvents(sway, observer, c.stream);
+    EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
+  }
+  expectSilentEnd(holder);
 }
 
 }  // namespace

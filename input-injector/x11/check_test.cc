@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/check_run.h"
 #include "testing/process.h"
+#include "testing/x11/fake_x_server.h"
 #include "testing/x11/x_check.h"
 #include "testing/x11/x_server.h"
 
@@ -27,6 +27,7 @@ using xtest_testing::checkPosting;
 using xtest_testing::describe;
 using xtest_testing::Observer;
 using xtest_testing::XServer;
+using xtest_testing::writeCookieFile;
 
 // No compositor either, whatever the machine running the tests has.
 std::vector<std::string> withoutWayland(const std::string& runtimeDir) {
@@ -49,17 +50,6 @@ class CheckOnX : public ::testing::Test {
 
   std::string runtimeDir;
 };
-
-// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
-void writeCookieFile(const std::string& path) {
-  auto field = [](std::string bytes) {
-    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
-  };
-  std::string cookie(16, '\0');
-  std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
-  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
-                                               field(cookie);
-}
 
 TEST_F(CheckOnX, SaysWhereEventsWouldGoAndPostsNothing) {
   XServer server;
@@ -127,6 +117,8 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
   // A server that wants a cookie the check does not have, one without the
   // extension that posts, and one with two screens.
   XServer refusing({"-auth", cookies});
+  // A server whose reason would colour the terminal and ring its bell.
+  xtest_testing::FakeXServer hostile = xtest_testing::FakeXServer::refusing("go\x1b[31m away\a");
   XServer withoutXTest({"-extension", "XTEST"});
   XServer oneScreen;
   XServer twoScreens({"-screen", "1", "640x480x24"});
@@ -150,6 +142,13 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
                                     " refused the connection (Authorization required, but no authorization "
                                     "protocol specified): XAUTHORITY (or ~/.Xauthority) must hold the display's "
                                     "cookie")},
+      // In words the check prints the reason escaped (check::words); in
+      // JSON, as it is.
+      {"refused with control bytes",
+       {"DISPLAY=" + hostile.name()},
+       checkFailing(hostile.name(), "X display " + hostile.name() +
+                                    " refused the connection (go\x1b[31m away\a): XAUTHORITY (or ~/.Xauthority) "
+                                    "must hold the display's cookie")},
       {"no XTEST",
        {"DISPLAY=" + withoutXTest.name()},
        checkFailing(withoutXTest.name(), "X display " + withoutXTest.name() +
@@ -165,6 +164,10 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
   };
   for (const Case& c : cases) expectReport(CHECK_PATH, env(c.display), c.report, c.what);
   std::remove(cookies.c_str());
+  // Those bytes never reach the terminal as they are.
+  auto printed = testing_process::run(CHECK_PATH, "", env({"DISPLAY=" + hostile.name()}));
+  EXPECT_NE(printed.err.find("(go\\x1B[31m away\\x07)"), std::string::npos) << printed.err;
+  EXPECT_EQ(printed.err.find_first_of("\x1b\a"), std::string::npos) << printed.err;
 }
 
 // The check's own arguments; the product takes none.

@@ -8,17 +8,17 @@
 // event is dropped without another Xlib call.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
+#include <linux/input-event-codes.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "keycodes/evdev.h"
 #include "linux/wheel_steps.h"
+#include "x11/answers.h"
+#include "x11/refusal.h"
 #include "x11/xtest.h"
 
 namespace backend {
@@ -47,62 +47,6 @@ int connectionLost(Display*) {
 // failure return, and `gone` keeps us from making another.
 void stayAlive(Display*, void*) { gone = true; }
 
-// Puts fd above the standard streams, so that pointing standard error
-// elsewhere cannot close it. Returns -1 and closes fd on failure.
-int aboveStandardStreams(int fd) {
-  if (fd > 2) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return moved;
-}
-
-// XOpenDisplay writes the server's reason to standard error when it refuses
-// the connection ("Authorization required, ..."). That reason is captured
-// through a pipe into `reason` instead, so the product stays silent and
-// input-injector-check can tell it. The pipe does not block: a reason too
-// long for it is cut, never waited on.
-Display* openCapturing(std::string& reason) {
-  int fds[2] = {-1, -1};
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    fds[0] = aboveStandardStreams(fds[0]);
-    fds[1] = aboveStandardStreams(fds[1]);
-  }
-  if (fds[0] < 0 || fds[1] < 0) {
-    // No pipe: the reason goes to /dev/null instead.
-    if (fds[0] >= 0) close(fds[0]);
-    if (fds[1] >= 0) close(fds[1]);
-    fds[0] = -1;
-    fds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fds[1] >= 0) fds[1] = aboveStandardStreams(fds[1]);
-  }
-  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);  // -1 when standard error is closed
-  if (fds[1] >= 0) dup2(fds[1], 2);
-  Display* opened = XOpenDisplay(nullptr);
-  if (saved >= 0) {
-    dup2(saved, 2);
-    close(saved);
-  } else {
-    close(2);  // it was closed before
-  }
-  if (fds[1] >= 0) close(fds[1]);
-  if (fds[0] >= 0) {
-    char chunk[512];
-    ssize_t got;
-    while ((got = read(fds[0], chunk, sizeof chunk)) > 0) reason.append(chunk, static_cast<std::size_t>(got));
-    close(fds[0]);
-  }
-  // One line: the reason's lines joined by spaces.
-  std::string line;
-  for (char c : reason) {
-    bool space = c == '\n' || c == '\r' || c == ' ';
-    if (space && (line.empty() || line.back() == ' ')) continue;
-    line += space ? ' ' : c;
-  }
-  if (!line.empty() && line.back() == ' ') line.pop_back();
-  reason = line;
-  return opened;
-}
-
 // A coordinate as X's signed 16-bit field takes it: rounded to nearest,
 // clamped to the field's range (infinities to its ends), and `current` for
 // NaN. The comparisons come before any conversion, so none is out of range.
@@ -115,12 +59,12 @@ int toX(double value, int current) {
   return static_cast<int>(std::lround(value));
 }
 
-// The X button of a platform button: 0 left, 1 right, 2 center; 0 for none.
-unsigned xButton(CGMouseButton button) {
-  switch (button) {
-    case kCGMouseButtonLeft: return 1;
-    case kCGMouseButtonRight: return 3;
-    case kCGMouseButtonCenter: return 2;
+// The X button of an evdev button; 0 for none.
+unsigned xButton(uint16_t evdev) {
+  switch (evdev) {
+    case BTN_LEFT: return 1;
+    case BTN_MIDDLE: return 2;
+    case BTN_RIGHT: return 3;
     default: return 0;
   }
 }
@@ -174,7 +118,7 @@ class XTest final : public Backend {
   // not told what was sent last, because the real mouse or another client
   // may have moved it between two lines; a press or release is rare next
   // to moves, so its round trip costs little.
-  void button(CGMouseButton button, CGPoint at, bool press) override {
+  void button(uint16_t evdev, CGPoint at, bool press) override {
     int currentX = 0;
     int currentY = 0;
     queryPointer(currentX, currentY);
@@ -182,16 +126,14 @@ class XTest final : public Backend {
     int x = toX(at.x, currentX);
     int y = toX(at.y, currentY);
     if (x != currentX || y != currentY) XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    unsigned xbutton = xButton(button);
+    unsigned xbutton = xButton(evdev);
     if (xbutton == 0 || gone) return;
     XTestFakeButtonEvent(display_, xbutton, press, CurrentTime);
   }
 
   // Checked here because Xlib would cut a keycode above 255 to 8 bits (and
   // so press another key), and the server rejects one outside its range.
-  void key(CGKeyCode keycode, bool press) override {
-    uint16_t evdev = keys::evdevCode(keycode);
-    if (evdev == 0) return;
+  void key(uint16_t evdev, bool press) override {
     int xKeycode = evdev + kEvdevToX;
     if (xKeycode < minKeycode_ || xKeycode > maxKeycode_) return;
     XTestFakeKeyEvent(display_, static_cast<unsigned>(xKeycode), press, CurrentTime);
@@ -246,52 +188,57 @@ std::string notAnswering(const std::string& name) {
 
 }  // namespace
 
-Attempt connectXTest() {
+Attempt connectXTest(const Deadline& bound) {
   Attempt attempt;
   attempt.name = "x11";
   std::string name = XDisplayName(nullptr);
-  attempt.configured = !name.empty();
-  if (!attempt.configured) {
-    attempt.text = "no X display configured: DISPLAY is not set";
+  if (name.empty()) {
+    attempt.outcome = {Outcome::absent, "no X display configured: DISPLAY is not set"};
     return attempt;
   }
   attempt.display = name;
+  // The round trips after the connect follow its answer at once; only the
+  // connect is bounded.
+  if (x11::silent(name, bound)) {
+    attempt.outcome = {Outcome::refused, didNotAnswer("X display " + name, bound)};
+    return attempt;
+  }
   // Writing to a server that has gone would raise SIGPIPE and end the
   // process; the product writes nothing else, so the signal is not needed.
   signal(SIGPIPE, SIG_IGN);
   XSetErrorHandler(ignoreError);
   XSetIOErrorHandler(connectionLost);
   gone = false;
-  std::string reason;
-  Display* display = openCapturing(reason);
+  Display* display = nullptr;
+  std::string reason = x11::openCapturing([&] { display = XOpenDisplay(nullptr); });
   if (!display) {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
-      attempt.text = notAnswering(name);
+      attempt.outcome = {Outcome::refused, notAnswering(name)};
     else
-      attempt.text = "X display " + name + " refused the connection (" + reason +
-                     "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie";
+      attempt.outcome = {Outcome::refused, x11::refusedLine(name, reason)};
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);
   int eventBase, errorBase, major, minor;
   if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) || gone) {
     if (!gone) XCloseDisplay(display);
-    attempt.text = "X display " + name +
-                   " has no XTEST extension, which input-injector posts through: start the server with it";
+    attempt.outcome = {Outcome::refused, "X display " + name +
+                                             " has no XTEST extension, which input-injector posts through: start "
+                                             "the server with it"};
     return attempt;
   }
   Screen* screen = DefaultScreenOfDisplay(display);
   int64_t width = WidthOfScreen(screen), height = HeightOfScreen(screen);
-  attempt.text = "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
-                 std::to_string(minor) + ", screen " + std::to_string(width) + "x" + std::to_string(height);
+  attempt.outcome = {Outcome::connected, "x11 display " + name + ", XTEST " + std::to_string(major) + "." +
+                                             std::to_string(minor) + ", screen " + std::to_string(width) + "x" +
+                                             std::to_string(height)};
   attempt.units =
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
   attempt.layout = check::Box{0, 0, width, height};
   attempt.outputs = {{"screen " + std::to_string(DefaultScreen(display)), *attempt.layout, 1}};
-  attempt.onlyX = true;
   attempt.backend = std::make_unique<XTest>(display);
   return attempt;
 }

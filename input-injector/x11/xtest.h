@@ -5,7 +5,8 @@
 
 namespace backend {
 
-// Connects to the display the X library picks (DISPLAY).
-Attempt connectXTest();
+// Connects to the display the X library picks (DISPLAY); a server that has
+// not answered by `bound` is refused.
+Attempt connectXTest(const Deadline& bound);
 
 }  // namespace backend

@@ -22,6 +22,7 @@ using xtest_testing::describe;
 using xtest_testing::Observer;
 using xtest_testing::Seen;
 using xtest_testing::XServer;
+using xtest_testing::writeCookieFile;
 
 constexpr int kRight = XServer::kWidth - 1;
 constexpr int kBottom = XServer::kHeight - 1;
@@ -385,17 +386,6 @@ TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
     EXPECT_EQ(outcome.out, "") << first;
     EXPECT_EQ(outcome.err, "") << first;
   }
-}
-
-// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
-void writeCookieFile(const std::string& path) {
-  auto field = [](std::string bytes) {
-    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
-  };
-  std::string cookie(16, '\0');
-  std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
-  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
-                                               field(cookie);
 }
 
 TEST(XTestSinkNoServer, ExitsZeroInSilence) {

@@ -146,6 +146,22 @@ void Mutter::killMutter() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+void Mutter::pauseMutter() {
+  if (pid_t id = pidIn("mutter.pid"); id > 0) ::kill(id, SIGSTOP);
+}
+
+void Mutter::resumeMutter() {
+  if (pid_t id = pidIn("mutter.pid"); id > 0) ::kill(id, SIGCONT);
+}
+
+void Mutter::pauseBus() {
+  if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGSTOP);
+}
+
+void Mutter::resumeBus() {
+  if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGCONT);
+}
+
 void Mutter::killBus() {
   if (pid_t id = pidIn("bus.pid"); id > 0) ::kill(id, SIGKILL);
 }

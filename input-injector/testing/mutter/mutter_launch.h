@@ -73,6 +73,15 @@ class Mutter {
   void killMutter();
   // Ends the bus at once; mutter lives on.
   void killBus();
+  // Stops mutter (SIGSTOP), as a frozen compositor: its Wayland socket and
+  // the bus still take connections, and mutter answers neither. The bus
+  // lives on.
+  void pauseMutter();
+  void resumeMutter();
+  // Stops the bus (SIGSTOP), as a bus too busy to run: its clients stay
+  // connected, and nothing passes. mutter lives on.
+  void pauseBus();
+  void resumeBus();
 
  private:
   pid_t pidIn(const std::string& file) const;

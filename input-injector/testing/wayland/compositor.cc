@@ -14,9 +14,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/process.h"
 
 namespace wayland_testing {
 
@@ -56,6 +59,8 @@ bool ended(pid_t pid, std::chrono::milliseconds patience) {
 // still held, and then it is reaped.
 void endGroup(pid_t pid, int signal) {
   ::kill(-pid, signal);
+  // A stopped one handles its signal only once it goes on.
+  ::kill(-pid, SIGCONT);
   if (!ended(pid, std::chrono::seconds(10))) {
     ::kill(-pid, SIGKILL);
     ended(pid, std::chrono::seconds(30));
@@ -207,6 +212,14 @@ void Compositor::kill() {
   pid_ = -1;
 }
 
+void Compositor::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void Compositor::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 std::vector<std::string> Compositor::clientEnvironment() const {
   return {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + dir_};
 }
@@ -218,27 +231,32 @@ std::string Compositor::log() const {
   return text.str();
 }
 
-bool swayCommand(const Compositor& sway, const std::string& command) {
+namespace {
+
+// swaymsg on the compositor's IPC socket with these arguments: what it
+// printed, or nothing when it failed.
+std::optional<std::string> swaymsg(const Compositor& sway, std::vector<std::string> arguments) {
   std::string ipc;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(sway.directory(), error)) {
     std::string name = entry.path().filename();
     if (name.starts_with("sway-ipc.")) ipc = entry.path();
   }
-  if (ipc.empty()) return false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execlp("swaymsg", "swaymsg", "-s", ipc.c_str(), command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (ipc.empty()) return std::nullopt;
+  arguments.insert(arguments.begin(), {"-s", ipc});
+  auto outcome = testing_process::run("swaymsg", "", {}, arguments);
+  if (outcome.status != 0) return std::nullopt;
+  return outcome.out;
+}
+
+}  // namespace
+
+bool swayCommand(const Compositor& sway, const std::string& command) {
+  return swaymsg(sway, {command}).has_value();
+}
+
+std::string swayQuery(const Compositor& sway, const std::string& type) {
+  return swaymsg(sway, {"-t", type, "-r"}).value_or("");
 }
 
 }  // namespace wayland_testing

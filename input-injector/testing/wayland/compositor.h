@@ -73,6 +73,11 @@ class Compositor {
   std::vector<std::string> clientEnvironment() const;
   // Ends it at once, as a crash would.
   void kill();
+  // Stops it (SIGSTOP), as a frozen compositor: its socket still takes
+  // connections, and nothing answers them. resume() lets it go on; the
+  // destructor ends it stopped or not.
+  void pause();
+  void resume();
   // What it wrote to its standard error, for failure messages.
   std::string log() const;
 
@@ -87,5 +92,8 @@ class Compositor {
 // Runs a sway command through the compositor's IPC socket (swaymsg);
 // true when it succeeded.
 bool swayCommand(const Compositor& sway, const std::string& command);
+// What sway answers to a query of this type ("get_inputs", "get_seats"),
+// as JSON; empty when it fails.
+std::string swayQuery(const Compositor& sway, const std::string& type);
 
 }  // namespace wayland_testing

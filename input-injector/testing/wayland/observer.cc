@@ -77,7 +77,15 @@ std::vector<std::string> probeKeyboard(Product& product, Observer& observer) {
     product.write("K 122 1\nK 122 0\n");
     while (auto line = observer.next(100)) {
       seen.push_back(*line);
-      if (line->starts_with("key 59 0")) return seen;
+      if (!line->starts_with("key 59 0")) continue;
+      // Probes written while the first was on its way may still come, and
+      // a later fence (F1 as well) would take one of them for its own: a
+      // key of another kind, after them all, shows they are through.
+      product.write("K 120 1\nK 120 0\n");
+      std::vector<std::string> stale = observer.until("key 60 0", 30000);
+      if (stale.empty()) break;
+      seen.insert(seen.end(), stale.begin(), stale.end());
+      return seen;
     }
   }
   throw std::runtime_error("no probe key reached the observer: " + joined(seen));

@@ -63,8 +63,9 @@ class Product {
 
 // Sends presses and releases of F1 (evdev 59) until the observer sees one:
 // a seat without a keyboard gets one at the product's first key, and a
-// window receives keys only once it has learnt of it. Returns what the
-// observer printed meanwhile.
+// window receives keys only once it has learnt of it. Then one F2 (evdev
+// 60), read back, so that no late probe is left to pass for a fence.
+// Returns what the observer printed meanwhile.
 std::vector<std::string> probeKeyboard(Product& product, Observer& observer);
 
 // The lines that start with one of the prefixes, in their order.

@@ -11,11 +11,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "testing/process.h"
 
 namespace xtest_testing {
+
+// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
+void writeCookieFile(const std::string& path) {
+  auto field = [](std::string bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+  };
+  std::string cookie(16, '\0');
+  std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
+  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
+                                               field(cookie);
+}
 
 namespace {
 
@@ -120,7 +132,14 @@ XServer::XServer(const std::vector<std::string>& extraArguments) {
 XServer::~XServer() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
-  reap(pid_);
+  // Xvfb now and then misses the signal and sleeps on: it is killed then.
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    pid_t ended = waitpid(pid_, nullptr, WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) return;
+    poll(nullptr, 0, 20);
+  }
+  kill();
 }
 
 void XServer::kill() {

@@ -35,6 +35,11 @@ class XServer {
   std::string name_;
 };
 
+// Writes an authority file with one random MIT-MAGIC-COOKIE-1 for any
+// display: a server started with -auth on it refuses every client that
+// does not have it.
+void writeCookieFile(const std::string& path);
+
 // One input event as the server processed it.
 struct Seen {
   int type;         // KeyPress, KeyRelease, ButtonPress, ButtonRelease, MotionNotify

@@ -1,4 +1,4 @@
-#include "core/command_stream.h"
+#include "core/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,58 +6,13 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "core/platform.h"
-#include "testing/test_support.h"
 
 namespace injector {
 namespace {
 
 using namespace std::string_literals;
-
-std::vector<std::string> split(std::string_view line, std::size_t capacity = 16) {
-  std::vector<std::string_view> out(capacity);
-  std::size_t count = splitWords(line, out);
-  return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count)};
-}
-
-struct SplitCase {
-  std::string line;
-  std::vector<std::string> words;
-};
-
-TEST(SplitWords, SeparatesOnlyAtLoneSpaces) {
-  const SplitCase cases[] = {
-      {"M 1 2", {"M", "1", "2"}},
-      {"   M   1  2   ", {"M", "1", "2"}},
-      {"", {}},
-      {"     ", {}},
-      {"M\t1 2", {"M\t1", "2"}},
-      {"M\v1\f2\r3", {"M\v1\f2\r3"}},
-      {"M\u00a01 2", {"M\u00a01", "2"}},  // no-break space
-      {"M\0 1"s, {"M\0"s, "1"}},
-      {"M \u00e9 5", {"M", "\u00e9", "5"}},  // a plain letter does not join
-      // Joined to the next code point: Extend, ZWJ, SpacingMark, and a
-      // variation selector (Extend).
-      {"M \u0301 5", {"M \u0301", "5"}},
-      {"a \u200d b", {"a \u200d", "b"}},
-      {"x \u0903y z", {"x \u0903y", "z"}},
-      {"a \ufe0f", {"a \ufe0f"}},
-      // Joined to the previous code point: Prepend.
-      {"x\u0600 y z", {"x\u0600 y", "z"}},
-      // Next to bytes that are not UTF-8 a space still separates.
-      {"a \xff b", {"a", "\xff", "b"}},
-      {"\xcc \x81", {"\xcc", "\x81"}},
-      {"\xe2\x82 \xcc", {"\xe2\x82", "\xcc"}},
-      {"\x81\x81\x81\x81 \x81", {"\x81\x81\x81\x81", "\x81"}},
-  };
-  for (const SplitCase& c : cases) EXPECT_EQ(split(c.line), c.words) << c.line;
-}
-
-TEST(SplitWords, StopsWhenFull) {
-  EXPECT_EQ(split("a b c d e f", kMaxWords), (std::vector<std::string>{"a", "b", "c", "d"}));
-}
 
 TEST(ParseInteger, SignAndDigitsWithinTheWidth) {
   struct Case {
@@ -139,44 +94,6 @@ TEST(ParseReal, MatchesStrtodOnPlainDecimals) {
       EXPECT_EQ(std::memcmp(&*got, &expected, sizeof expected), 0) << word;
     }
   }
-}
-
-class DispatchTest : public InjectorTest {};
-
-TEST_F(DispatchTest, OnlyTheFiveWordsWithEnoughArguments) {
-  struct Case {
-    std::string line;
-    std::size_t events;
-  };
-  const Case cases[] = {
-      {"M 1 2", 1},        {"m 1 2", 0},         {"MOVE 1 2", 0},   {"M1 2 3", 0},
-      {"M 1", 0},          {"M\t1 2", 0},        {"D 0 1", 0},      {"U 0 1", 0},
-      {"W", 0},            {"K 56", 0},          {"X 1 2", 0},      {"", 0},
-      {"   ", 0},          {"M 1 2 M 3 4", 1},   {"\xef\xbc\xad 1 2", 0},  // full-width M
-      {"\u212a 0 1", 1},   {"\u212a\u212a 0 1", 0}, {"K\u0301 0 1", 0},  {"M\0 1 2"s, 0},
-      {"\xff 1 2", 0},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    feed(c.line);
-    EXPECT_EQ(recorder.posted.size(), c.events) << c.line;
-  }
-}
-
-TEST_F(DispatchTest, KelvinSignActsAsK) {
-  feed("\u212a 56 1\nD 0 1 2");
-  EXPECT_EQ(traced(), (std::vector<std::string>{
-                          "keyDown code=56 flags=0x20000",
-                          "leftMouseDown x=1 y=2 button=0 clicks=1 flags=0x20000",
-                      }));
-}
-
-TEST_F(DispatchTest, ExtraWordsAreIgnored) {
-  feed("M 1 2 M 3 4\nD 0 5 6 7 8");
-  EXPECT_EQ(traced(), (std::vector<std::string>{
-                          "mouseMoved x=1 y=2 button=0 clicks=1 flags=0x0",
-                          "leftMouseDown x=5 y=6 button=0 clicks=1 flags=0x0",
-                      }));
 }
 
 }  // namespace

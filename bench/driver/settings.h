@@ -1,0 +1,27 @@
+// What the command line of bench_driver sets: the subjects' paths, the
+// servers the Wayland cases use, the sizes and the cases to run.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Settings {
+  std::string injector, trace, ref, naive, xdotool = "xdotool", work = "/tmp";
+  // The Wayland case: the compositor's runtime directory and socket, our
+  // reference client and the listening client.
+  std::string waylandDir, waylandSocket, waylandRef, observer;
+  bool quick = false;
+  std::vector<std::string> cases;  // empty: all
+  int runs = 5;
+
+  bool wanted(const char* name) const {
+    return cases.empty() || std::find(cases.begin(), cases.end(), name) != cases.end();
+  }
+  // A file of this name in the work directory.
+  std::string workFile(const std::string& name) const { return work + "/" + name; }
+};
+
+}  // namespace bench

@@ -1,0 +1,38 @@
+#include "testing/wayland/fake_compositor.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace wayland_testing {
+
+SilentCompositor::SilentCompositor() {
+  char pattern[] = "/tmp/wayland-silent-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  // The kernel completes each connection into the backlog; nobody ever
+  // accepts or reads it.
+  listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path().copy(address.sun_path, sizeof address.sun_path - 1);
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 64) != 0)
+    throw std::runtime_error("no silent Wayland socket in " + dir_);
+}
+
+SilentCompositor::~SilentCompositor() {
+  if (listener_ >= 0) close(listener_);
+  std::error_code error;
+  std::filesystem::remove_all(dir_, error);
+}
+
+std::vector<std::string> SilentCompositor::clientEnvironment() const {
+  return {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir_};
+}
+
+}  // namespace wayland_testing

@@ -1,0 +1,113 @@
+#include "testing/x11/fake_x_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace xtest_testing {
+
+namespace {
+
+// The abstract socket libxcb tries first for display N on Linux; taking it
+// fails where any server already holds N, so a free number is one that
+// binds. Far above what Xvfb's -displayfd picks.
+int bindFreeDisplay(int& number) {
+  for (number = 700; number < 900; ++number) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 16) == 0) return fd;
+    close(fd);
+  }
+  throw std::runtime_error("no free X display number for the fake server");
+}
+
+// The reply that refuses a client: "Failed", the reason's length, protocol
+// 11.0, then the reason padded to four bytes.
+std::string failedSetup(const std::string& reason) {
+  std::string padded = reason;
+  padded.resize((reason.size() + 3) / 4 * 4, '\0');
+  std::string reply(8, '\0');
+  reply[0] = 0;
+  reply[1] = static_cast<char>(reason.size());
+  reply[2] = 11;  // little-endian, as the client asks with 'l'
+  uint16_t units = static_cast<uint16_t>(padded.size() / 4);
+  reply[6] = static_cast<char>(units & 0xff);
+  reply[7] = static_cast<char>(units >> 8);
+  return reply + padded;
+}
+
+// Serves until killed: takes every client, reads its setup, and answers it
+// or not.
+[[noreturn]] void serve(int listener, bool answers, const std::string& reason) {
+  std::vector<pollfd> watched{{listener, POLLIN, 0}};
+  std::string refusal = failedSetup(reason);
+  for (;;) {
+    if (poll(watched.data(), watched.size(), -1) < 0) continue;
+    if (watched[0].revents & POLLIN) {
+      int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) watched.push_back({client, POLLIN, 0});
+    }
+    for (std::size_t i = 1; i < watched.size();) {
+      if (!watched[i].revents) {
+        ++i;
+        continue;
+      }
+      char chunk[4096];
+      ssize_t got = read(watched[i].fd, chunk, sizeof chunk);
+      if (got > 0 && answers) {
+        // The setup request has arrived (all of it, in practice: it is small).
+        ssize_t unused = write(watched[i].fd, refusal.data(), refusal.size());
+        (void)unused;
+        got = 0;
+      }
+      if (got <= 0) {
+        close(watched[i].fd);
+        watched.erase(watched.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+FakeXServer FakeXServer::silent() { return FakeXServer(false, ""); }
+
+FakeXServer FakeXServer::refusing(const std::string& reason) { return FakeXServer(true, reason); }
+
+FakeXServer::FakeXServer(bool answers, const std::string& reason) {
+  if (reason.size() > 255) throw std::invalid_argument("an X setup reason holds at most 255 bytes");
+  int number = 0;
+  int listener = bindFreeDisplay(number);
+  pid_ = fork();
+  if (pid_ == 0) serve(listener, answers, reason);
+  close(listener);
+  if (pid_ < 0) throw std::runtime_error("fork");
+  name_ = ":" + std::to_string(number);
+}
+
+FakeXServer::FakeXServer(FakeXServer&& other) noexcept : pid_(other.pid_), name_(std::move(other.name_)) {
+  other.pid_ = -1;
+}
+
+FakeXServer::~FakeXServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace xtest_testing
