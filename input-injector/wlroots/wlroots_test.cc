@@ -364,15 +364,17 @@ struct FirstEvents {
 
 // Each is the whole input of a fresh product, written at once: the window
 // must see all of it.
-const FirstEvents kFirstEvents[] = {
+std::vector<FirstEvents> firstEventCases() {
+  return {
     {"K 36 1\nK 36 0\n", {"key 28 1 Return", "key 28 0 Return"}},
     // Control held across a click: the key before it, and with it.
     {"K 59 1\nD 0 10 10\nU 0 10 10\nK 59 0\n",
      {"key 29 1 Control_L", "modifiers 4 0 0 0", "button 272 1", "button 272 0", "key 29 0 Control_L",
       "modifiers 0 0 0 0"}},
     {"D 2 20 20\nU 2 20 20\n", {"button 273 1", "button 273 0"}},
-    {"M 30 30\nW 10\n", {"axis_source 0", "axis_discrete 0 -1", "axis 0 -10"}},
-};
+    {"M 30 30\nW 10\n", {"axis_source 0", wheelSteps(-1), "axis 0 -10"}},
+  };
+}
 
 // What the window saw of a fresh product's whole stream: its keys,
 // modifiers, buttons and wheel, from the first key, button or wheel event
@@ -399,7 +401,7 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithoutDevices) {
   // Twice: a client asks a moment after it is told, so a product that does
   // not wait for that loses only some of its first events.
   for (int round = 0; round < 2; ++round) {
-    for (const FirstEvents& c : kFirstEvents) {
+    for (const FirstEvents& c : firstEventCases()) {
       ASSERT_TRUE(bareSeat(sway)) << seatCapabilities(sway);
       Lines seen = firstEvents(sway, observer, c.stream);
       EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
@@ -427,7 +429,7 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
     EXPECT_EQ(keyboards(sway), 2);
     EXPECT_EQ(fresh.finish().status, 0);
   }
-  for (const FirstEvents& c : kFirstEvents) {
+  for (const FirstEvents& c : firstEventCases()) {
     Lines seen = firstEvents(sway, observer, c.stream);
     EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
   }
