@@ -81,12 +81,14 @@ class KWinFakeInput : public ::testing::Test {
 TEST_F(KWinFakeInput, PointerPositions) {
   struct Case {
     const char* stream;
-    int x, y;
+    double x, y;
   };
-  // Each case starts from (100, 200). KWin rounds to whole pixels.
+  // Each case starts from (100, 200). KWin 5 rounds to whole pixels; KWin 6
+  // keeps the 1/256 pixel the product sends.
+  const bool rounds = kwin_testing::roundsPositions();
   const Case cases[] = {
       {"M 640 400", 640, 400},
-      {"M 10.4 10.6", 10, 11},
+      {"M 10.4 10.6", rounds ? 10 : 10.3984375, rounds ? 11 : 10.6015625},
       {"M -50 5000", 0, kBottom},
       {"M 1e300 -1e300", kRight, 0},
       {"M 65636 -65436", kRight, 0},
@@ -98,15 +100,17 @@ TEST_F(KWinFakeInput, PointerPositions) {
       {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
       {"D 0 300 301\nM 310 311\nU 0 310 311", 310, 311},
   };
-  int x = -1, y = -1;
+  double x = -1, y = -1;
   for (const Case& c : cases) {
     for (const std::string& line : send("M 100 200\n" + std::string(c.stream) + "\n")) {
       double atX, atY;
       if (std::sscanf(line.c_str(), "motion %lf %lf", &atX, &atY) == 2) {
-        x = static_cast<int>(atX);
-        y = static_cast<int>(atY);
-        EXPECT_EQ(atX, x) << c.stream << ": " << line;
-        EXPECT_EQ(atY, y) << c.stream << ": " << line;
+        x = atX;
+        y = atY;
+        if (rounds) {
+          EXPECT_EQ(atX, static_cast<int>(atX)) << c.stream << ": " << line;
+          EXPECT_EQ(atY, static_cast<int>(atY)) << c.stream << ": " << line;
+        }
       }
     }
     EXPECT_EQ(x, c.x) << c.stream;
@@ -114,11 +118,12 @@ TEST_F(KWinFakeInput, PointerPositions) {
   }
 }
 
-// Two outputs at scale 2, side by side; the observer's window fills the
-// second, from x = 800. KWin's positions are logical, and whole pixels even
-// where a logical pixel is two of the output's.
+// Two outputs of 800x600 logical pixels at scale 2 (at 1 on KWin 6, which
+// takes no scale at start-up), side by side; the observer's window fills
+// the second, from x = 800. KWin's positions are logical; KWin 5 rounds
+// them to whole pixels even where a logical pixel is two of the output's.
 TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
-  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, 2)};
+  Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, kwin_testing::startScale(2))};
   Observer observer{kwin, 1};
   ASSERT_EQ(observer.width(), 800);
   testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
@@ -126,7 +131,8 @@ TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
   product.write("M 1000 100\nM 1000.3 100.7\nM 5000 -5\nM 700 50\nM 900 nan\n" + std::string(kSentinel));
   auto lines = withoutSentinel(observer.until(kSentinelSeen));
   const std::vector<std::string> expected = {
-      "motion 200 100", "motion 200 101", "motion 799 0", "leave", "enter 100 50",
+      "motion 200 100", kwin_testing::roundsPositions() ? "motion 200 101" : "motion 200.30078125 100.69921875",
+      "motion 799 0", "leave", "enter 100 50",
   };
   EXPECT_EQ(only(lines, {"motion", "enter", "leave"}), expected) << joined(lines);
   auto outcome = product.finish();
@@ -335,7 +341,8 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
 // warning where there is a display.
 TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   {
-    Compositor kwin{kwin_testing::kwin({CHECK_PATH}, 2, 800, 600, 2)};
+    const double scale = kwin_testing::startScale(2);
+    Compositor kwin{kwin_testing::kwin({CHECK_PATH}, 2, 800, 600, scale)};
     check::Report report;
     report.arrives = true;
     report.backend = "kwin";
@@ -346,7 +353,7 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
         "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
         "positions outside it are clamped to its edge";
     report.layout = check::Box{0, 0, 1600, 600};
-    report.outputs = {{"Virtual-0", {0, 0, 800, 600}, 2}, {"Virtual-1", {800, 0, 800, 600}, 2}};
+    report.outputs = {{"Virtual-0", {0, 0, 800, 600}, scale}, {"Virtual-1", {800, 0, 800, 600}, scale}};
     check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), report);
   }
   Compositor kwin{kwin_testing::kwin({})};

@@ -13,6 +13,7 @@
 #include "testing/check_run.h"
 #include "testing/wayland/compositor.h"
 #include "mutter/mutter.h"
+#include "testing/gnome_shell/gnome_shell_launch.h"
 #include "testing/mutter/mutter_launch.h"
 #include "testing/process.h"
 #include "testing/x11/x_server.h"
@@ -45,8 +46,12 @@ using backend::Outcome;
 
 constexpr const char* kStream = "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM nan 4\n";
 
-TEST(MutterChoice, TheCheckNamesMutterAndItsMonitors) {
-  Mutter mutter({{1280, 720}, {800, 600}});
+class MutterCheck : public ::testing::TestWithParam<mutter_testing::Desktop> {};
+INSTANTIATE_TEST_SUITE_P(Desktops, MutterCheck, ::testing::ValuesIn(gnome_shell_testing::mutterDesktops()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(MutterCheck, TheCheckNamesMutterAndItsMonitors) {
+  Mutter mutter({{1280, 720}, {800, 600}}, GetParam());
   check::Report report;
   report.arrives = true;
   report.backend = "mutter";
@@ -100,16 +105,16 @@ TEST(MutterChoice, ABusWithoutMutter) {
 }
 
 TEST(MutterChoice, ARefusalSaysMuttersOwnWords) {
-  // mutter on the bus, but the compositor is another, whose outputs mutter
-  // does not have.
-  wayland_testing::Compositor cage(wayland_testing::cage());
+  // mutter on the bus, but the compositor is another (a second mutter, with
+  // a monitor more), one of whose outputs this mutter does not have.
+  Mutter other({{1280, 720}, {800, 600}});
   Mutter mutter;
-  Env env = plus(cage.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"});
+  Env env = plus(other.compositor().clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"});
   auto outcome = check(env);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
-  std::string refusal = "wayland compositor " + cage.directory() + "/" + cage.socket() +
-                        ": mutter refused to record monitor HEADLESS-1: ";
+  std::string refusal = "wayland compositor " + other.compositor().directory() + "/" + other.compositor().socket() +
+                        ": mutter refused to record monitor Meta-1: ";
   EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
   expectSilentRun(kStream, env);
 }

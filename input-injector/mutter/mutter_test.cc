@@ -1,11 +1,13 @@
-// The Linux product against a real headless mutter on a private bus: what a
-// client of ours, fullscreen on a monitor, receives.
+// The Linux product against a real headless mutter on a private bus, and
+// against GNOME Shell where it is installed: what a client of ours,
+// fullscreen on a monitor, receives.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/gnome_shell/gnome_shell_launch.h"
 #include "testing/mutter/mutter_launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
@@ -13,7 +15,9 @@
 
 namespace {
 
+using mutter_testing::Desktop;
 using mutter_testing::Mutter;
+using wayland_testing::Version;
 using wayland_testing::joined;
 using wayland_testing::Observer;
 using wayland_testing::only;
@@ -27,10 +31,14 @@ std::vector<std::string> productEnvironment(const Mutter& mutter) {
   return {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"};
 }
 
-class MutterSink : public ::testing::Test {
+std::string nameOf(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
+
+class MutterSink : public ::testing::TestWithParam<Desktop> {
  protected:
   void SetUp() override {
-    product.emplace(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter));
+    // Probed clear of GNOME Shell's top bar, which a window shows over
+    // until it has the focus.
+    product.emplace(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter), 640, 360);
     // mutter makes the session's keyboard at its first key, before any
     // client has a keyboard to receive it: one key that nobody sees.
     product->write(kFence);
@@ -48,15 +56,32 @@ class MutterSink : public ::testing::Test {
     return seen;
   }
 
-  Mutter mutter;
+  Mutter mutter{{mutter_testing::Monitor{}}, GetParam()};
   Observer observer{mutter.compositor()};
   std::optional<Product> product;
 };
 
-TEST_F(MutterSink, PointerPositions) {
+INSTANTIATE_TEST_SUITE_P(Desktops, MutterSink, ::testing::ValuesIn(gnome_shell_testing::mutterDesktops()),
+                         nameOf);
+
+// mutter 43 sends a motion to where the pointer already is, and ends each
+// line's scroll with a frame of the source alone; mutter 48 does neither,
+// as wlroots does not.
+bool before48(const Desktop& desktop) { return mutter_testing::versionOf(desktop) < Version{48, 0}; }
+
+// The tests that start their own desktop, on each of them.
+class MutterSinkDelivery : public ::testing::TestWithParam<Desktop> {};
+class MutterSinkLayout : public ::testing::TestWithParam<Desktop> {};
+INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkDelivery,
+                         ::testing::ValuesIn(gnome_shell_testing::mutterDesktops()), nameOf);
+// GNOME Shell lays out its monitors in logical pixels, where mutter alone
+// keeps device pixels: the layout's cases are mutter's.
+INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkLayout, ::testing::Values(mutter_testing::mutterItself()), nameOf);
+
+TEST_P(MutterSink, PointerPositions) {
   struct Case {
     const char* stream;
-    const char* motion;
+    const char* motion;  // the last motion the window sees; null for none
   };
   const Case cases[] = {
       {"M 640 400", "motion 640 400"}, {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
@@ -64,17 +89,22 @@ TEST_F(MutterSink, PointerPositions) {
       {"M -50 5000", "motion 0 719"},  {"M 1e300 -1e300", "motion 1279 0"},
       {"M inf -inf", "motion 1279 0"}, {"M -inf inf", "motion 0 719"},
       {"M nan 300", "motion 100 300"}, {"M 700 nan", "motion 700 200"},
-      {"M nan nan", "motion 100 200"}, {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
+      {"M nan nan", before48(GetParam()) ? "motion 100 200" : nullptr},
+      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
   };
   for (const Case& c : cases) {
     exchange("M 100 200\n");
     Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
+    if (!c.motion) {
+      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
+      continue;
+    }
     ASSERT_FALSE(motions.empty()) << c.stream;
     EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
   }
 }
 
-TEST_F(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
+TEST_P(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
   exchange("M 100 200\n");
   Lines seen = exchange(
       "D 0 10 11\nU 0 10 11\n"
@@ -95,7 +125,7 @@ TEST_F(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
   EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
 }
 
-TEST_F(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
+TEST_P(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
   struct Case {
     const char* stream;
     Lines expected;  // key, modifiers and button lines
@@ -124,36 +154,27 @@ TEST_F(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
   }
 }
 
-TEST_F(MutterSink, WheelStepsAndPixels) {
+TEST_P(MutterSink, WheelStepsAndPixels) {
   // Positive deltas scroll up, negative on Wayland's axis; 10 pixels are one
   // click of 120, a part of one is a part of 120, nothing is carried. mutter
-  // ends each line's scroll with a frame of the source alone.
+  // 43 ends each line's scroll with a frame of the source alone.
   Lines seen = only(exchange("W 10\nW -30\nW 5\nW 0\nW 2147483647\n"), {"axis"});
-  const Lines expected = {
-      "axis_source 0",
-      "axis_value120 0 -120",
-      "axis 0 -10",
-      "axis_source 0",
-      "axis_source 0",
-      "axis_value120 0 360",
-      "axis 0 30",
-      "axis_source 0",
-      "axis_source 0",
-      "axis_value120 0 -60",
-      "axis 0 -5",
-      "axis_source 0",
-      // Bounded to 500000 pixels a line, as on the other backends.
-      "axis_source 0",
-      "axis_value120 0 -6000000",
-      "axis 0 -500000",
-      "axis_source 0",
+  Lines expected;
+  auto scroll = [&](const char* value120, const char* axis) {
+    expected.insert(expected.end(), {"axis_source 0", value120, axis});
+    if (before48(GetParam())) expected.push_back("axis_source 0");
   };
+  scroll("axis_value120 0 -120", "axis 0 -10");
+  scroll("axis_value120 0 360", "axis 0 30");
+  scroll("axis_value120 0 -60", "axis 0 -5");
+  // Bounded to 500000 pixels a line, as on the other backends.
+  scroll("axis_value120 0 -6000000", "axis 0 -500000");
   EXPECT_EQ(seen, expected) << joined(seen);
 }
 
 // A host waits for a line's event before it sends the next line, with the
 // product's input still open.
-TEST_F(MutterSink, EachLineArrivesBeforeTheNextIsRead) {
+TEST_P(MutterSink, EachLineArrivesBeforeTheNextIsRead) {
   for (int i = 1; i <= 5; ++i) {
     std::string motion = "motion " + std::to_string(10 * i) + " 7";
     product->write("M " + std::to_string(10 * i) + " 7\n");
@@ -177,28 +198,29 @@ std::string aLongStream() {
   return rest + "W 2147483647\n";
 }
 
-TEST_F(MutterSink, MutterKilledMidStream) {
+TEST_P(MutterSink, MutterKilledMidStream) {
   exchange("M 10 10\n");
   mutter.killMutter();
   product->write(aLongStream());
 }
 
-TEST_F(MutterSink, TheBusKilledMidStream) {
+TEST_P(MutterSink, TheBusKilledMidStream) {
   exchange("M 10 10\n");
   mutter.killBus();
   product->write(aLongStream());
 }
 
-// mutter drops what it has not handled of a session that ends, so the
-// product must not end before its last call was handled. The moves stay
-// on a monitor without a window; the last one enters the observer's
-// window on the other.
-TEST(MutterSinkDelivery, TheEndOfALongStreamArrives) {
-  Mutter mutter({{1280, 720}, {1280, 720}});
+// mutter drops what it has not delivered of a session that ends, so the
+// product must not end before its last event was delivered. The moves stay
+// on a monitor without a window, clear of GNOME Shell's top bar and hot
+// corner; the last one enters the observer's window on the other, probed
+// clear of the bar too.
+TEST_P(MutterSinkDelivery, TheEndOfALongStreamArrives) {
+  Mutter mutter({{1280, 720}, {1280, 720}}, GetParam());
   Observer observer(mutter.compositor(), 1);
-  Product product(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter), 1281, 1);
+  Product product(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter), 1900, 600);
   std::string stream;
-  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(i % 1000) + " 5\n";
+  for (int i = 0; i < 100000; ++i) stream += "M " + std::to_string(100 + i % 1000) + " 300\n";
   stream += "M 1500 100";
   product.write(stream);
   auto outcome = product.finish();
@@ -228,10 +250,10 @@ Seen onBoth(Product& product, Observer& first, Observer& second, const std::stri
   return seen;
 }
 
-TEST(MutterSinkLayout, TwoMonitorsAndTheEmptyCornerOfTheBox) {
+TEST_P(MutterSinkLayout, TwoMonitorsAndTheEmptyCornerOfTheBox) {
   // The larger first: 1280x720 at 0,0 and 800x600 at 1280,0. The box is
   // 2080x720; below the second is a corner no monitor covers.
-  Mutter mutter({{1280, 720}, {800, 600}});
+  Mutter mutter({{1280, 720}, {800, 600}}, GetParam());
   Observer first(mutter.compositor(), 0);
   Observer second(mutter.compositor(), 1);
   ASSERT_EQ(second.width(), 800);
@@ -268,11 +290,11 @@ TEST(MutterSinkLayout, TwoMonitorsAndTheEmptyCornerOfTheBox) {
   expectSilentEnd(product);
 }
 
-TEST(MutterSinkLayout, AScale2MonitorBesideAScale1One) {
+TEST_P(MutterSinkLayout, AScale2MonitorBesideAScale1One) {
   // 2560x1440 at scale 2, so 1280x720 in its windows' pixels, and 1280x720
   // at scale 1. mutter lays them out in device pixels: the second starts
   // at 2560.
-  Mutter mutter({{2560, 1440}, {1280, 720}});
+  Mutter mutter({{2560, 1440}, {1280, 720}}, GetParam());
   ASSERT_TRUE(mutter.setScales({2, 1}));
   Observer first(mutter.compositor(), 0);
   Observer second(mutter.compositor(), 1);

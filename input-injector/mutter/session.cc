@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace mutter {
 
@@ -24,6 +25,8 @@ constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
 constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
+constexpr const char* kIdleMonitor = "org.gnome.Mutter.IdleMonitor";
+constexpr const char* kIdleMonitorCore = "/org/gnome/Mutter/IdleMonitor/Core";
 
 // The end of the input's call awaited but not answered in this long:
 // mutter is taken for gone.
@@ -33,6 +36,12 @@ constexpr auto kPatience = std::chrono::seconds(10);
 // pointer's focus and events; with more in flight at once it merges more
 // of the motions queued in one frame.
 constexpr std::uint64_t kRoundTripEvery = 32;
+// How long mutter must have received no input before the session ends:
+// two frames at 60 Hz and some, so that its stage has delivered what it
+// held for the next frame.
+constexpr auto kSettled = std::chrono::milliseconds(40);
+// The longest wait for that: a user's own input may keep mutter busy.
+constexpr auto kSettleLimit = std::chrono::seconds(1);
 // NotifyPointerAxis's flag: the travel comes from a wheel.
 constexpr uint32_t kAxisSourceWheel = 2;
 
@@ -320,6 +329,24 @@ void Session::finish() {
   Reply reply;
   call(bus_, getProperty(bus_, owner_, session_, kRemoteDesktopSession, "SessionId"), deadline, reply);
   if (!reply.message) return;
+  // That reply says only that mutter's main thread has passed every call
+  // on to its input thread, which hands the events back to the stage, which
+  // delivers them at its next frame. mutter 47 and later count the
+  // session's virtual pointer as the seat's own, and a seat that Stop
+  // leaves without a pointer drops what the stage still holds. The idle
+  // monitor's time starts again at every event the main thread receives:
+  // once it has received none for kSettled, every event has been
+  // delivered.
+  auto settleBy = Clock::now() + kSettleLimit;
+  for (;;) {
+    Reply idle;
+    call(bus_, method(bus_, owner_, kIdleMonitorCore, kIdleMonitor, "GetIdletime"), deadline, idle);
+    uint64_t idleMs = 0;
+    if (!idle || !read(idle, 't', idleMs)) break;
+    auto quiet = std::chrono::milliseconds(idleMs);
+    if (quiet >= kSettled || Clock::now() + (kSettled - quiet) > settleBy) break;
+    std::this_thread::sleep_for(kSettled - quiet);
+  }
   Reply stopped;
   call(bus_, method(bus_, owner_, session_, kRemoteDesktopSession, "Stop"), deadline, stopped);
 }

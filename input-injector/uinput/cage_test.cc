@@ -1,7 +1,8 @@
-// The whole road in a guest that boots Debian's kernel (testing/vm/): cage,
-// which offers no input protocol, reads our uinput device through its
-// libinput, and the observer, its client, sees where the events land. The
-// product chooses uinput by itself.
+// The whole road in a guest that boots Debian's kernel (testing/vm/): cage
+// before 0.2, which offers no input protocol, reads our uinput device
+// through its libinput, and the observer, its client, sees where the events
+// land. The product chooses uinput by itself. cage 0.2 offers the virtual
+// pointer and keyboard, so there the product chooses them, as under sway.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/uinput.h>
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace wayland_testing;
+using Lines = std::vector<std::string>;
 
 // cage as nobody on the headless backend for its output and libinput for
 // its devices, with the seat run inside it and no virtual terminal.
@@ -85,13 +87,21 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
   EXPECT_EQ(observer.width(), 1280);
   EXPECT_EQ(observer.height(), 720);
 
+  const bool virtualInput = wayland_testing::cageHasVirtualInput();
   check::Report report;
   report.arrives = true;
-  report.backend = "uinput";
   report.socket = cage.directory() + "/" + cage.socket();
-  report.text =
-      "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
-      "wheel, the keycode table's keys), layout 1280x720 at 0,0 from wayland compositor " + report.socket;
+  if (virtualInput) {
+    report.backend = "wlroots";
+    report.text = "wayland compositor " + report.socket +
+                  ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, the seat's "
+                  "keymap, layout 1280x720 at 0,0 (1 output)";
+  } else {
+    report.backend = "uinput";
+    report.text =
+        "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
+        "wheel, the keycode table's keys), layout 1280x720 at 0,0 from wayland compositor " + report.socket;
+  }
   report.units =
       "logical pixels of the compositor's layout, the box around every output; positions outside it are "
       "clamped to its edge";
@@ -117,13 +127,24 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
       {"a sub-pixel move", "M 100.5 200.25\n", {"motion"}, {"motion 100.5 200.25"}},
       {"Shift+a", "K 56 1\nK 0 1\nK 0 0\nK 56 0\n", {"key "},
        {"key 42 1 Shift_L", "key 30 1 A", "key 30 0 A", "key 42 0 Shift_L"}},
-      // Wayland's positive axis values scroll down; libinput hands on whole
-      // clicks of 15 degrees.
-      {"a wheel click up", "W 10\n", {"axis_discrete", "axis "}, {"axis_discrete 0 -1", "axis 0 -15"}},
-      {"and down", "W -10\n", {"axis_discrete", "axis "}, {"axis_discrete 0 1", "axis 0 15"}},
-      {"parts of a click add up", "W 6\nW 4\n", {"axis_discrete", "axis "}, {"axis_discrete 0 -1", "axis 0 -15"}},
   };
-  for (const Step& step : steps) {
+  // Wayland's positive axis values scroll down. Through uinput, libinput
+  // hands on whole clicks of 15 degrees; through the virtual pointer, the
+  // product's own steps of 10 pixels, in 120ths (the observer's seat
+  // version), with the pixels.
+  const std::vector<std::string> wheel = {"axis_discrete", "axis_value120", "axis "};
+  const Step wheelSteps[] = {
+      {"a wheel click up", "W 10\n", wheel,
+       virtualInput ? Lines{"axis_value120 0 -120", "axis 0 -10"} : Lines{"axis_discrete 0 -1", "axis 0 -15"}},
+      {"and down", "W -10\n", wheel,
+       virtualInput ? Lines{"axis_value120 0 120", "axis 0 10"} : Lines{"axis_discrete 0 1", "axis 0 15"}},
+      {"parts of a click add up", "W 6\nW 4\n", wheel,
+       virtualInput ? Lines{"axis 0 -6", "axis_value120 0 -120", "axis 0 -4"}
+                    : Lines{"axis_discrete 0 -1", "axis 0 -15"}},
+  };
+  std::vector<Step> all(std::begin(steps), std::end(steps));
+  all.insert(all.end(), std::begin(wheelSteps), std::end(wheelSteps));
+  for (const Step& step : all) {
     product.write(step.input);
     // Until as many lines of these kinds came as should: an extra one then
     // shows in the next step.
@@ -138,8 +159,8 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
 }
 
 // Where uinput stands in the start-up choice, with /dev/uinput there: after
-// the compositor's own protocols, before X under a compositor without them,
-// and after X, which keeps XTest.
+// the compositor's own protocols, before X under a compositor without them
+// (cage before 0.2), and after X, which keeps XTest.
 TEST_F(CageTest, UinputComesAfterTheProtocolsAndAroundX) {
   xtest_testing::XServer x;
   Compositor cage(cageWithLibinput());
@@ -155,8 +176,8 @@ TEST_F(CageTest, UinputComesAfterTheProtocolsAndAroundX) {
   };
   const Case cases[] = {
       {"a wlroots compositor", with(sway.clientEnvironment(), "DISPLAY=" + x.name()), "wayland compositor "},
-      {"a compositor without the protocols, and X", with(cage.clientEnvironment(), "DISPLAY=" + x.name()),
-       "uinput /dev/uinput"},
+      {"cage and X", with(cage.clientEnvironment(), "DISPLAY=" + x.name()),
+       cageHasVirtualInput() ? "wayland compositor " : "uinput /dev/uinput"},
       {"X alone", {"WAYLAND_DISPLAY=/nowhere", "DISPLAY=" + x.name()}, "x11 display " + x.name()},
       {"nothing", {"WAYLAND_DISPLAY=/nowhere", "DISPLAY"}, "uinput /dev/uinput"},
   };

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "testing/check_run.h"
+#include "testing/mutter/mutter_launch.h"
 #include "testing/wayland/compositor.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
@@ -31,7 +34,7 @@ constexpr const char* kNoProtocols =
     "reachable)";
 constexpr const char* kOnlyX = "only X clients will see the events, not native Wayland windows: ";
 
-// What the check reports for sway's outputs.
+// What the check reports for a wlroots compositor's outputs.
 check::Report swayReport(const Compositor& sway, const std::string& layout, check::Box box,
                          std::vector<check::Output> outputs, const std::string& keymap = "the default keymap") {
   check::Report report;
@@ -76,30 +79,45 @@ void expectSilentRun(const std::string& stream, const Env& env) {
   check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
 }
 
+// sway, and cage from 0.2 on, which offers the virtual pointer and keyboard
+// too: the product posts through them, not to X.
 TEST(BackendChoice, AWlrootsCompositorComesFirst) {
-  Compositor sway(wayland_testing::sway());
-  xtest_testing::XServer x;
-  Env env = plus(sway.clientEnvironment(), {"DISPLAY=" + x.name()});
-  expectReport(CHECK_PATH, env,
-               swayReport(sway, "1280x1024 at 0,0 (1 output)", {0, 0, 1280, 1024},
-                          {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}}));
+  struct Case {
+    wayland_testing::Launch launch;
+    const char* layout;
+    check::Box box;
+  };
+  std::vector<Case> cases = {{wayland_testing::sway(), "1280x1024 at 0,0 (1 output)", {0, 0, 1280, 1024}}};
+  if (wayland_testing::cageHasVirtualInput())
+    cases.push_back({wayland_testing::cage(), "1280x720 at 0,0 (1 output)", {0, 0, 1280, 720}});
+  for (const Case& c : cases) {
+    Compositor compositor(c.launch);
+    xtest_testing::XServer x;
+    Env env = plus(compositor.clientEnvironment(), {"DISPLAY=" + x.name()});
+    expectReport(CHECK_PATH, env, swayReport(compositor, c.layout, c.box, {{"HEADLESS-1", c.box, 1}}),
+                 c.launch.argv[0]);
 
-  // The product's moves reach the compositor's window, not the X screen.
-  wayland_testing::Observer observer(sway);
-  xtest_testing::Observer xObserver(x.name());
-  xObserver.warpPointer(5, 5);
-  wayland_testing::Product product(PRODUCT_PATH, sway, observer, {"DISPLAY=" + x.name()});
-  product.write("M 300 400\n");
-  EXPECT_FALSE(observer.until("motion 300 400").empty());
-  expectSilentEndAt(product.finish(), xObserver, 5, 5);
+    // The product's moves reach the compositor's window, not the X screen.
+    wayland_testing::Observer observer(compositor);
+    xtest_testing::Observer xObserver(x.name());
+    xObserver.warpPointer(5, 5);
+    wayland_testing::Product product(PRODUCT_PATH, compositor, observer, {"DISPLAY=" + x.name()});
+    product.write("M 300 400\n");
+    EXPECT_FALSE(observer.until("motion 300 400").empty()) << c.launch.argv[0];
+    expectSilentEndAt(product.finish(), xObserver, 5, 5);
+  }
 }
 
 // Every output in logical pixels, with its scale.
+// They come in the order the compositor announces them: sway 1.10 announces
+// the output it configured last first.
 TEST(BackendChoice, TheCheckReportsEveryOutput) {
   Compositor sway(wayland_testing::sway({{1280, 1024, 0, 0, 1}, {1600, 1200, 1280, 100, 2}}));
+  std::vector<check::Output> outputs = {{"HEADLESS-1", {0, 0, 1280, 1024}, 1},
+                                        {"HEADLESS-2", {1280, 100, 800, 600}, 2}};
+  if (wayland_testing::swayVersion() >= wayland_testing::Version{1, 10}) std::swap(outputs[0], outputs[1]);
   expectReport(CHECK_PATH, plus(sway.clientEnvironment(), {"DISPLAY"}),
-               swayReport(sway, "2080x1024 at 0,0 (2 outputs)", {0, 0, 2080, 1024},
-                          {{"HEADLESS-1", {0, 0, 1280, 1024}, 1}, {"HEADLESS-2", {1280, 100, 800, 600}, 2}}));
+               swayReport(sway, "2080x1024 at 0,0 (2 outputs)", {0, 0, 2080, 1024}, outputs));
 }
 
 TEST(BackendChoice, TheSeatsOwnKeymapIsKept) {
@@ -163,13 +181,39 @@ TEST(BackendChoice, TheDefaultKeymapSurvivesABadEnvironment) {
   }
 }
 
+// A compositor that offers none of the protocols: cage before 0.2; with
+// cage 0.2, which offers both virtual input managers, mutter, with the
+// product pointed at a session bus that is not there, so that mutter's
+// remote desktop is out of its reach.
+class WithoutProtocols {
+ public:
+  WithoutProtocols() {
+    if (!wayland_testing::cageHasVirtualInput())
+      cage_.emplace(wayland_testing::cage());
+    else
+      mutter_.emplace();
+  }
+  const Compositor& compositor() const { return cage_ ? *cage_ : mutter_->compositor(); }
+  // For a client of it.
+  Env clientEnvironment() const {
+    Env env = compositor().clientEnvironment();
+    if (mutter_) env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + compositor().directory() + "/nothing");
+    return env;
+  }
+
+ private:
+  std::optional<Compositor> cage_;
+  std::optional<mutter_testing::Mutter> mutter_;
+};
+
 // X is chosen, and the check warns that native Wayland windows will not see
 // the events; without X, one line says what the compositor lacks.
 TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
-  Compositor cage(wayland_testing::cage());
+  WithoutProtocols without;
+  const Compositor& compositor = without.compositor();
   xtest_testing::XServer x;
-  Env env = plus(cage.clientEnvironment(), {"DISPLAY=" + x.name()});
-  const std::string socket = cage.directory() + "/" + cage.socket();
+  Env env = plus(without.clientEnvironment(), {"DISPLAY=" + x.name()});
+  const std::string socket = compositor.directory() + "/" + compositor.socket();
   check::Report onX = checkPosting(x.name());
   onX.warning = kOnlyX + ("wayland compositor " + socket + kNoProtocols);
   expectReport(CHECK_PATH, env, onX);
@@ -181,9 +225,9 @@ TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   EXPECT_EQ(px, 321);
   EXPECT_EQ(py, 234);
 
-  expectReport(CHECK_PATH, plus(cage.clientEnvironment(), {"DISPLAY"}),
+  expectReport(CHECK_PATH, plus(without.clientEnvironment(), {"DISPLAY"}),
                failing(socket, "wayland compositor " + socket + kNoProtocols + check_testing::uinputLack()));
-  expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(cage.clientEnvironment(), {"DISPLAY"}));
+  expectSilentRun("M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(without.clientEnvironment(), {"DISPLAY"}));
 }
 
 // A compositor that WAYLAND_DISPLAY names and that does not answer is told

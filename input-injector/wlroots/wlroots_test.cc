@@ -126,8 +126,10 @@ Lines deviceRequests(const Compositor& compositor, const std::string& stream) {
     std::size_t end = outcome.err.find('\n', at);
     std::string line = outcome.err.substr(at, end - at);
     at = end;
-    if (!line.starts_with("-> zwlr_virtual_pointer_v1@") && !line.starts_with("-> zwp_virtual_keyboard_v1@"))
-      continue;
+    // "interface@id" before libwayland 1.23, "interface#id" since.
+    std::size_t id = line.find_first_of("@#");
+    std::string object = line.substr(0, id);
+    if (object != "-> zwlr_virtual_pointer_v1" && object != "-> zwp_virtual_keyboard_v1") continue;
     std::size_t dot = line.find('.'), open = line.find('(');
     requests.push_back(line.substr(dot + 1, open - dot - 1));
   }
@@ -209,6 +211,16 @@ TEST_F(WlrootsSink, KeysReachTheirKeysAndModifiersGoWithThem) {
   }
 }
 
+// The line a window sees for this many wheel steps: sway before 1.10 gives
+// a window the seat's version 7 at most, which tells steps with
+// axis_discrete; sway 1.10 gives the version 8 the observer asks for, which
+// tells them in 120ths with axis_value120.
+std::string wheelSteps(int steps) {
+  if (wayland_testing::swayVersion() < wayland_testing::Version{1, 10})
+    return "axis_discrete 0 " + std::to_string(steps);
+  return "axis_value120 0 " + std::to_string(steps * 120);
+}
+
 TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
   // Positive deltas scroll up, which is negative on Wayland's axis. Steps
   // are 10 pixels: 25 = 2 up, 5 left; +5 = 1; -7 none, -7 left; -14 = 2
@@ -216,20 +228,20 @@ TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
   // nothing; -10 turns back: 1 down, not 0 with 8 carried.
   Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\nW -10\n");
   const Lines expected = {
-      "axis_source 0", "axis_discrete 0 -2", "axis 0 -25",  //
-      "axis_source 0", "axis_discrete 0 -1", "axis 0 -5",   //
-      "axis_source 0", "axis 0 7",                          //
-      "axis_source 0", "axis_discrete 0 2",  "axis 0 14",   //
-      "axis_source 0", "axis 0 -3",                         //
-      "axis_source 0", "axis_discrete 0 -1", "axis 0 -9",   //
-      "axis_source 0", "axis_discrete 0 1",  "axis 0 10",
+      "axis_source 0", wheelSteps(-2), "axis 0 -25",  //
+      "axis_source 0", wheelSteps(-1), "axis 0 -5",   //
+      "axis_source 0", "axis 0 7",                    //
+      "axis_source 0", wheelSteps(2),  "axis 0 14",   //
+      "axis_source 0", "axis 0 -3",                   //
+      "axis_source 0", wheelSteps(-1), "axis 0 -9",   //
+      "axis_source 0", wheelSteps(1),  "axis 0 10",
   };
   EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
   // The extremes are bounded to 50000 steps, and the stream goes on.
   seen = exchange("W 2147483647\nW -2147483648\n");
   const Lines bounded = {
-      "axis_source 0", "axis_discrete 0 -50000", "axis 0 -500000",
-      "axis_source 0", "axis_discrete 0 50000",  "axis 0 500000",
+      "axis_source 0", wheelSteps(-50000), "axis 0 -500000",
+      "axis_source 0", wheelSteps(50000),  "axis 0 500000",
   };
   EXPECT_EQ(only(seen, {"axis"}), bounded) << joined(seen);
 }
@@ -285,8 +297,12 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
   Observer second(sway, 1);
   ASSERT_EQ(second.width(), 800);
   Product product(PRODUCT_PATH, sway, first, {"DISPLAY"});
+  // The first window takes the keyboard when it is clicked: sway 1.10
+  // starts with the focus on the output it configured last.
+  product.write("D 0 5 5\nU 0 5 5\n");
   wayland_testing::probeKeyboard(product, first);
   second.drain(200);
+  const bool sway110 = wayland_testing::swayVersion() >= wayland_testing::Version{1, 10};
   struct Case {
     const char* stream;
     Lines first, second;  // what each window sees of the pointer
@@ -295,16 +311,16 @@ TEST(WlrootsSinkLayout, TwoOutputsOneScaledAndOffset) {
       {"M 1500 300", {"leave"}, {"enter 220 100"}},
       {"M 2079.5 623.9", {}, {"motion 799.5 423.8984375"}},
       // Off the layout: clamped to the box, then by the compositor onto the
-      // nearest output.
-      {"M 5000 5000", {}, {"motion 799 599"}},
+      // nearest output: sway 1.7 to its last whole pixel, sway 1.10 to its
+      // last 1/256 pixel.
+      {"M 5000 5000", {}, {sway110 ? "motion 799 599.99609375" : "motion 799 599"}},
       {"M 1500 100", {}, {"motion 220 0"}},
       {"M -5 -5", {"enter 0 0"}, {"leave"}},
       {"M 1279.25 1000", {"motion 1279.25 1000"}, {}},
   };
   for (const Case& c : cases) {
     product.write(std::string(c.stream) + "\n" + kFence);
-    // The first window has the keyboard: sway focuses no window mapped on
-    // another output than the focused one.
+    // The first window has the keyboard, which it took at the click.
     Lines onFirst = first.until("key 59 0");
     Lines onSecond = second.drain(200);
     EXPECT_EQ(only(onFirst, {"enter", "leave", "motion"}), c.first) << c.stream << "\n" << joined(onFirst);
@@ -348,15 +364,17 @@ struct FirstEvents {
 
 // Each is the whole input of a fresh product, written at once: the window
 // must see all of it.
-const FirstEvents kFirstEvents[] = {
+std::vector<FirstEvents> firstEventCases() {
+  return {
     {"K 36 1\nK 36 0\n", {"key 28 1 Return", "key 28 0 Return"}},
     // Control held across a click: the key before it, and with it.
     {"K 59 1\nD 0 10 10\nU 0 10 10\nK 59 0\n",
      {"key 29 1 Control_L", "modifiers 4 0 0 0", "button 272 1", "button 272 0", "key 29 0 Control_L",
       "modifiers 0 0 0 0"}},
     {"D 2 20 20\nU 2 20 20\n", {"button 273 1", "button 273 0"}},
-    {"M 30 30\nW 10\n", {"axis_source 0", "axis_discrete 0 -1", "axis 0 -10"}},
-};
+    {"M 30 30\nW 10\n", {"axis_source 0", wheelSteps(-1), "axis 0 -10"}},
+  };
+}
 
 // What the window saw of a fresh product's whole stream: its keys,
 // modifiers, buttons and wheel, from the first key, button or wheel event
@@ -383,7 +401,7 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithoutDevices) {
   // Twice: a client asks a moment after it is told, so a product that does
   // not wait for that loses only some of its first events.
   for (int round = 0; round < 2; ++round) {
-    for (const FirstEvents& c : kFirstEvents) {
+    for (const FirstEvents& c : firstEventCases()) {
       ASSERT_TRUE(bareSeat(sway)) << seatCapabilities(sway);
       Lines seen = firstEvents(sway, observer, c.stream);
       EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
@@ -411,7 +429,7 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
     EXPECT_EQ(keyboards(sway), 2);
     EXPECT_EQ(fresh.finish().status, 0);
   }
-  for (const FirstEvents& c : kFirstEvents) {
+  for (const FirstEvents& c : firstEventCases()) {
     Lines seen = firstEvents(sway, observer, c.stream);
     EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
   }

@@ -8,13 +8,19 @@ namespace kwin_testing {
 
 namespace {
 
-// Moves the entries to where KWin looks for them, copies KWin (the packaged
+// Plasma 6's edge barrier holds the pointer back at the edge between two
+// outputs, and would hold a move from one to the other there: off, as
+// KWin 5 has none.
+constexpr const char* kConfig = "[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n";
+
+// Moves the configuration and the entries to where KWin looks for them, copies KWin (the packaged
 // binary carries a file capability that a sandbox may not let it raise; a
 // plain copy of the same name runs anywhere), and starts it under a
 // private session bus, which dbus-run-session ends with it. KWin's own
 // process id goes to kwin.pid.
 constexpr const char* kScript = R"sh(set -e
-mkdir -p "$HOME/.local/share/applications"
+mkdir -p "$HOME/.config" "$HOME/.local/share/applications"
+mv "$HOME/kwinrc" "$HOME/.config/kwinrc"
 for entry in "$HOME"/*.desktop; do
   if [ -e "$entry" ]; then mv "$entry" "$HOME/.local/share/applications/"; fi
 done
@@ -33,6 +39,7 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int output
   std::snprintf(scaleText, sizeof scaleText, "%g", scale);
   launch.argv = {"sh", "-c", kScript, "kwin", "--width", std::to_string(width), "--height",
                  std::to_string(height), "--output-count", std::to_string(outputs), "--scale", scaleText};
+  launch.files.push_back({"kwinrc", kConfig});
   for (const std::string& executable : trusted) {
     std::string name = std::filesystem::path(executable).filename();
     launch.files.push_back({name + ".desktop",
@@ -51,6 +58,12 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int output
   launch.ownUser = true;
   return launch;
 }
+
+wayland_testing::Version version() { return wayland_testing::versionOf("kwin_wayland --version"); }
+
+bool roundsPositions() { return version() < wayland_testing::Version{6, 0}; }
+
+double startScale(double wanted) { return version() < wayland_testing::Version{6, 0} ? wanted : 1; }
 
 pid_t pid(const wayland_testing::Compositor& kwin) {
   pid_t id = -1;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/process.h"
+
 namespace mutter_testing {
 
 namespace {
@@ -31,8 +33,9 @@ constexpr const char* kBusConfig =
 </busconfig>
 )";
 
-// The bus first, then pipewire on it, then mutter in place of the shell;
-// each waits for the socket of the one before. Their ids go to *.pid.
+// The bus first, then pipewire on it, then the desktop's own lines, then
+// the desktop in place of the shell; each waits for the socket of the one
+// before. Their ids go to *.pid.
 constexpr const char* kScript = R"sh(set -e
 cd "$HOME"
 echo $$ > mutter.pid
@@ -43,18 +46,21 @@ n=0; while [ ! -S bus ]; do n=$((n+1)); [ $n -lt 3000 ] || exit 1; sleep 0.01; d
 pipewire &
 echo $! > pipewire.pid
 n=0; while [ ! -S pipewire-0 ]; do n=$((n+1)); [ $n -lt 3000 ] || exit 1; sleep 0.01; done
-exec mutter --headless --wayland --no-x11 --wayland-display wayland-mutter "$@"
+eval "$BEFORE"
+exec "$@" --headless --wayland --no-x11 --wayland-display wayland-mutter $MONITORS
 )sh";
 
-wayland_testing::Launch launch(const std::vector<Monitor>& monitors) {
+wayland_testing::Launch launch(const std::vector<Monitor>& monitors, const Desktop& desktop) {
   wayland_testing::Launch l;
-  l.argv = {"sh", "-c", kScript, "mutter"};
-  for (const Monitor& m : monitors) {
-    l.argv.push_back("--virtual-monitor");
-    l.argv.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
-  }
+  l.argv = {"sh", "-c", kScript, desktop.program, desktop.program};
+  l.argv.insert(l.argv.end(), desktop.arguments.begin(), desktop.arguments.end());
+  std::string sizes;
+  for (const Monitor& m : monitors)
+    sizes += " --virtual-monitor " + std::to_string(m.width) + "x" + std::to_string(m.height);
   l.files = {{"bus.conf", kBusConfig}};
-  l.env = {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
+  l.files.insert(l.files.end(), desktop.files.begin(), desktop.files.end());
+  l.env = {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "MONITORS=" + sizes, "BEFORE=" + desktop.before};
+  l.env.insert(l.env.end(), desktop.env.begin(), desktop.env.end());
   // As on a desktop, mutter runs as its user; the test's, even as root.
   l.ownUser = true;
   return l;
@@ -89,13 +95,32 @@ bool hasOwner(const std::string& address, const char* name) {
 
 }  // namespace
 
-Mutter::Mutter(const std::vector<Monitor>& monitors) : compositor_(launch(monitors)) {
+Desktop mutterItself() {
+  Desktop desktop;
+  desktop.name = "mutter";
+  desktop.program = "mutter";
+  return desktop;
+}
+
+void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+wayland_testing::Version versionOf(const Desktop& desktop) {
+  return wayland_testing::versionOf(desktop.program + " --version");
+}
+
+Mutter::Mutter(const std::vector<Monitor>& monitors, const Desktop& desktop)
+    : compositor_(launch(monitors, desktop)) {
   auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!hasOwner(busAddress(), "org.gnome.Mutter.RemoteDesktop")) {
     if (Clock::now() > deadline)
-      throw std::runtime_error("mutter's remote desktop never appeared: " + compositor_.log());
+      throw std::runtime_error(desktop.name + "'s remote desktop never appeared: " + compositor_.log());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (desktop.settle.empty()) return;
+  auto settled = testing_process::run("/bin/sh", "", {"DBUS_SESSION_BUS_ADDRESS=" + busAddress()},
+                                      {"-c", desktop.settle});
+  if (settled.status != 0)
+    throw std::runtime_error(desktop.name + " did not settle: " + settled.err + compositor_.log());
 }
 
 std::string Mutter::busAddress() const { return "unix:path=" + compositor_.directory() + "/bus"; }

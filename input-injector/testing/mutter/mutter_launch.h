@@ -1,17 +1,47 @@
-// A private headless mutter for tests: its own session bus (a dbus-daemon
-// that allows everything and starts nothing), its own pipewire for the
-// screen casts, virtual monitors side by side; all in one runtime directory,
-// stopped by process id.
+// A private headless mutter for tests (or a shell on mutter's library): its
+// own session bus (a dbus-daemon that allows everything and starts
+// nothing), its own pipewire for the screen casts, virtual monitors side by
+// side; all in one runtime directory, stopped by process id.
 #pragma once
 
 #include <sys/types.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/wayland/compositor.h"
 
 namespace mutter_testing {
+
+// What runs on the rig's bus and pipewire: mutter itself, or a shell made
+// on mutter's library (testing/gnome_shell/).
+struct Desktop {
+  // For test names and failures: "mutter", "GnomeShell".
+  std::string name;
+  // The program, which takes mutter's options, and its own before them.
+  std::string program;
+  std::vector<std::string> arguments;
+  // Shell lines run after the bus and pipewire have started and before the
+  // program, in the rig's directory ($HOME); they may export variables.
+  std::string before;
+  // Added to the environment.
+  std::vector<std::string> env;
+  // Shell lines run once its remote desktop is on the bus, with the bus in
+  // DBUS_SESSION_BUS_ADDRESS; they end with status 0 when it is ready.
+  std::string settle;
+  // Written into the rig's directory: name, text ("{dir}" stands for it).
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+// mutter itself.
+Desktop mutterItself();
+// Its name, in gtest's messages.
+void PrintTo(const Desktop& desktop, std::ostream* out);
+// The version of mutter's library the desktop runs on, from its own
+// --version ("mutter 48.7", "GNOME Shell 48.7": GNOME numbers both alike).
+wayland_testing::Version versionOf(const Desktop& desktop);
 
 // A virtual monitor's mode, in pixels. mutter puts them side by side in
 // the order given, from the origin.
@@ -24,7 +54,7 @@ class Mutter {
  public:
   // Starts it and waits until its socket is there and its remote desktop
   // has an owner on the bus; throws if not.
-  explicit Mutter(const std::vector<Monitor>& monitors = {Monitor{}});
+  explicit Mutter(const std::vector<Monitor>& monitors = {Monitor{}}, const Desktop& desktop = mutterItself());
   Mutter(const Mutter&) = delete;
   Mutter& operator=(const Mutter&) = delete;
 

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +81,33 @@ std::string findSocket(const std::string& dir) {
 }
 
 }  // namespace
+
+Version versionOf(const std::string& command) {
+  static std::mutex lock;
+  static std::map<std::string, Version> known;
+  std::lock_guard<std::mutex> held(lock);
+  if (auto at = known.find(command); at != known.end()) return at->second;
+  std::string text;
+  if (FILE* out = popen((command + " 2>&1").c_str(), "r")) {
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, out)) text += chunk;
+    pclose(out);
+  }
+  Version version;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]))) ||
+        std::sscanf(text.c_str() + at, "%d.%d", &version.major, &version.minor) != 2) {
+      version = {};
+      continue;
+    }
+    break;
+  }
+  return known[command] = version;
+}
+
+Version swayVersion() { return versionOf("sway --version"); }
+Version cageVersion() { return versionOf("cage -v"); }
+bool cageHasVirtualInput() { return cageVersion() >= Version{0, 2}; }
 
 Launch sway(const std::vector<Output>& outputs) {
   std::string config =

@@ -11,6 +11,21 @@
 
 namespace wayland_testing {
 
+// A compositor's version, major and minor, as it tells it itself.
+struct Version {
+  int major = 0;
+  int minor = 0;
+  auto operator<=>(const Version&) const = default;
+};
+
+// The first "MAJOR.MINOR" that this command prints ("sway --version":
+// "sway version 1.10.1"), read once per command and program; {0, 0} when
+// it prints none.
+Version versionOf(const std::string& command);
+// sway's and cage's, from sway --version and cage -v.
+Version swayVersion();
+Version cageVersion();
+
 // How to start one compositor. "{dir}" in an argument or a file's text
 // stands for its runtime directory, which is also its HOME.
 struct Launch {
@@ -36,9 +51,11 @@ struct Output {
 // nothing that would move the pointer or the focus by itself. It offers
 // both virtual input managers.
 Launch sway(const std::vector<Output>& outputs = {Output{}});
-// cage on the headless backend, running a sleeping application: a
-// compositor without either virtual input manager.
+// cage on the headless backend, running a sleeping application. Before
+// 0.2 it offers neither virtual input manager; 0.2 offers both.
 Launch cage();
+// Whether this cage offers the virtual pointer and keyboard (0.2 on).
+bool cageHasVirtualInput();
 
 class Compositor {
  public:

@@ -14,8 +14,9 @@ namespace wayland_testing {
 
 class Observer {
  public:
-  // Starts it, fullscreen on the output-th output (or where the
-  // compositor likes, for -1), and waits until it has drawn its window.
+  // Starts it, fullscreen on the output-th output in the order of their
+  // names (or where the compositor likes, for -1), and waits until it has
+  // drawn its window.
   explicit Observer(const Compositor& compositor, int output = -1);
   Observer(const Observer&) = delete;
   Observer& operator=(const Observer&) = delete;

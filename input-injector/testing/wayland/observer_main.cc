@@ -1,5 +1,5 @@
 // wayland_observer: a test client that maps a fullscreen window (on the
-// output numbered OBSERVER_OUTPUT in the order announced, counting from 0, or
+// output numbered OBSERVER_OUTPUT in the order of their names, counting from 0, or
 // where the compositor likes) and prints, one line each, what the compositor delivers to it:
 //
 //   ready W H                     configured and drawn, W x H logical pixels
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xdg-shell-client.h"
@@ -39,7 +40,10 @@ struct State {
   wl_shm* shm = nullptr;
   xdg_wm_base* shell = nullptr;
   wl_seat* seat = nullptr;
-  std::vector<wl_output*> outputs;
+  // Each output with its name (wl_output 4), numbered in the order of the
+  // names: compositors announce them in orders of their own (sway 1.10 the
+  // last configured first).
+  std::vector<std::pair<std::string, wl_output*>> outputs;
   wl_surface* surface = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
@@ -175,18 +179,23 @@ void onAxisDiscrete(void*, wl_pointer*, uint32_t axis, int32_t discrete) {
 void onAxisValue120(void*, wl_pointer*, uint32_t axis, int32_t value) {
   say("axis_value120 %u %d", axis, value);
 }
-const wl_pointer_listener kPointerListener = {
-    .enter = onEnter,
-    .leave = onLeave,
-    .motion = onMotion,
-    .button = onButton,
-    .axis = onAxis,
-    .frame = onFrame,
-    .axis_source = onAxisSource,
-    .axis_stop = onAxisStop,
-    .axis_discrete = onAxisDiscrete,
-    .axis_value120 = onAxisValue120,
-};
+// Filled member by member: newer libraries add events (for seat versions
+// this client does not bind) that a designated list would leave out.
+wl_pointer_listener pointerListener() {
+  wl_pointer_listener l{};
+  l.enter = onEnter;
+  l.leave = onLeave;
+  l.motion = onMotion;
+  l.button = onButton;
+  l.axis = onAxis;
+  l.frame = onFrame;
+  l.axis_source = onAxisSource;
+  l.axis_stop = onAxisStop;
+  l.axis_discrete = onAxisDiscrete;
+  l.axis_value120 = onAxisValue120;
+  return l;
+}
+const wl_pointer_listener kPointerListener = pointerListener();
 
 // ---- the keyboard --------------------------------------------------------------
 
@@ -263,6 +272,24 @@ const wl_seat_listener kSeatListener = {.capabilities = onCapabilities, .name = 
 
 uint32_t lower(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
+void onOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                      int32_t) {}
+void onOutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void onOutputDone(void*, wl_output*) {}
+void onOutputScale(void*, wl_output*, int32_t) {}
+void onOutputName(void* index, wl_output*, const char* name) {
+  s.outputs[reinterpret_cast<std::size_t>(index)].first = name;
+}
+void onOutputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener kOutputListener = {
+    .geometry = onOutputGeometry,
+    .mode = onOutputMode,
+    .done = onOutputDone,
+    .scale = onOutputScale,
+    .name = onOutputName,
+    .description = onOutputDescription,
+};
+
 void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   auto bind = [&](const wl_interface* kind, uint32_t wanted) {
     return wl_registry_bind(registry, name, kind, lower(version, wanted));
@@ -278,7 +305,9 @@ void onGlobal(void*, wl_registry* registry, uint32_t name, const char* interface
     s.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 8));
     wl_seat_add_listener(s.seat, &kSeatListener, nullptr);
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-    s.outputs.push_back(static_cast<wl_output*>(bind(&wl_output_interface, 1)));
+    auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 4));
+    s.outputs.push_back({"", output});
+    wl_output_add_listener(output, &kOutputListener, reinterpret_cast<void*>(s.outputs.size() - 1));
   }
 }
 void onGlobalRemove(void*, wl_registry*, uint32_t) {}
@@ -301,6 +330,10 @@ int main() {
     std::fprintf(stderr, "observer: the compositor lacks a global it needs\n");
     return 1;
   }
+  // The outputs' names.
+  wl_display_roundtrip(display);
+  std::stable_sort(s.outputs.begin(), s.outputs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   wl_output* output = nullptr;
   if (const char* chosen = std::getenv("OBSERVER_OUTPUT")) {
     std::size_t index = std::strtoul(chosen, nullptr, 10);
@@ -308,7 +341,7 @@ int main() {
       std::fprintf(stderr, "observer: no output %zu\n", index);
       return 1;
     }
-    output = s.outputs[index];
+    output = s.outputs[index].second;
   }
   s.surface = wl_compositor_create_surface(s.compositor);
   s.xdgSurface = xdg_wm_base_get_xdg_surface(s.shell, s.surface);
