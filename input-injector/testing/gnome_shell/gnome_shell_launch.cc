@@ -7,22 +7,6 @@ namespace gnome_shell_testing {
 
 namespace {
 
-// A system bus that lets everyone do anything and starts nothing.
-constexpr const char* kSystemBusConfig =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={dir}/system-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
 // The system bus, then the logind stand-in on it; the shell starts once
 // login1 has an owner. Their ids go to *.pid beside the rig's.
 constexpr const char* kBefore = R"sh(
@@ -70,7 +54,7 @@ mutter_testing::Desktop gnomeShell() {
   desktop.program = "gnome-shell";
   desktop.settle = kSettle;
   desktop.before = kBefore;
-  desktop.files = {{"system-bus.conf", kSystemBusConfig}};
+  desktop.files = {{"system-bus.conf", mutter_testing::busConfig("system", "system-bus")}};
   return desktop;
 }
 

@@ -12,18 +12,12 @@
 
 namespace mutter_testing {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The bus lets everyone do anything, and has no service directories, so it
-// starts nothing. Without eavesdrop allowed, clients hang in Hello.
-constexpr const char* kBusConfig =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+std::string busConfig(const std::string& type, const std::string& socket) {
+  return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
-  <listen>unix:path={dir}/bus</listen>
+  <type>)" + type + R"(</type>
+  <listen>unix:path={dir}/)" + socket + R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -32,6 +26,11 @@ constexpr const char* kBusConfig =
   </policy>
 </busconfig>
 )";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The bus first, then pipewire on it, then the desktop's own lines, then
 // the desktop in place of the shell; each waits for the socket of the one
@@ -57,7 +56,7 @@ wayland_testing::Launch launch(const std::vector<Monitor>& monitors, const Deskt
   std::string sizes;
   for (const Monitor& m : monitors)
     sizes += " --virtual-monitor " + std::to_string(m.width) + "x" + std::to_string(m.height);
-  l.files = {{"bus.conf", kBusConfig}};
+  l.files = {{"bus.conf", busConfig("session", "bus")}};
   l.files.insert(l.files.end(), desktop.files.begin(), desktop.files.end());
   l.env = {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "MONITORS=" + sizes, "BEFORE=" + desktop.before};
   l.env.insert(l.env.end(), desktop.env.begin(), desktop.env.end());

@@ -37,6 +37,12 @@ struct Desktop {
 
 // mutter itself.
 Desktop mutterItself();
+
+// A private bus of this type ("session", "system") on {dir}/socket, which
+// lets everyone do anything and has no service directories, so it starts
+// nothing. Without eavesdrop allowed, clients hang in Hello.
+std::string busConfig(const std::string& type, const std::string& socket);
+
 // Its name, in gtest's messages.
 void PrintTo(const Desktop& desktop, std::ostream* out);
 // The version of mutter's library the desktop runs on, from its own
