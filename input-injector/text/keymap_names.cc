@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <utility>
 
 #include "text/keymap_sources.h"
 #include "xkb/context.h"
@@ -19,7 +20,7 @@ std::optional<Keymap> namedKeymap(xkb_context* context, const std::string& layou
       error = "xkbcommon could not compile its default keymap, nor its own defaults (no xkb data?)";
       return std::nullopt;
     }
-    keymap.keymap.reset(defaults.keymap.release());
+    keymap.keymap = std::move(defaults.keymap);
     const char* fromEnvironment = std::getenv("XKB_DEFAULT_LAYOUT");
     keymap.source = "xkbcommon's default keymap" +
                     (!defaults.fallback.empty() ? defaults.fallback

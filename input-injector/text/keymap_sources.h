@@ -10,15 +10,12 @@
 #include <string>
 
 #include "linux/deadline.h"
+#include "xkb/context.h"
 
 namespace text {
 
-struct KeymapDeleter {
-  void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
-};
-
 struct Keymap {
-  std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+  xkb::Keymap keymap;
   // The group in effect and the locked modifiers, where the server says.
   xkb_layout_index_t group = 0;
   xkb_mod_mask_t locked = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "text/keymap_sources.h"
+#include "xkb/context.h"
 
 namespace text {
 namespace {
@@ -23,12 +24,8 @@ void PrintTo(const Stroke& stroke, std::ostream* out) {
 
 namespace {
 
-struct ContextDeleter {
-  void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
-
 XkbLayout layout(const std::string& names, xkb_mod_mask_t locked = 0) {
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  xkb::Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   std::string error;
   std::optional<Keymap> keymap = namedKeymap(context.get(), names, error);
   if (!keymap) throw std::runtime_error(error);
@@ -93,7 +90,7 @@ TEST(XkbSearch, FindsEachCharactersKeyAndLevel) {
 // With Caps Lock locked, Shift types the lower case: the letters come out as
 // asked either way.
 TEST(XkbSearch, CapsLockLockedStillTypesWhatIsAsked) {
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  xkb::Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   std::string error;
   std::optional<Keymap> keymap = namedKeymap(context.get(), "us", error);
   ASSERT_TRUE(keymap);
@@ -105,7 +102,7 @@ TEST(XkbSearch, CapsLockLockedStillTypesWhatIsAsked) {
 }
 
 TEST(XkbSearch, UnknownLayoutIsRefused) {
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  xkb::Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   std::string error;
   EXPECT_FALSE(namedKeymap(context.get(), "no-such-layout", error));
   EXPECT_NE(error.find("no-such-layout"), std::string::npos) << error;
