@@ -19,14 +19,12 @@ std::string variable(const char* name) {
 backend::Outcome unreached(std::string& socket) {
   using backend::Outcome;
   std::string handed = variable("WAYLAND_SOCKET");
-  if (const char* stream = handedStandardStream())
-    return {Outcome::refused, "WAYLAND_SOCKET=" + handed + " names " + stream +
-                                  ", not a connection to a Wayland compositor: unset it, or start this program "
+  if (!handed.empty()) {
+    const char* stream = handedStandardStream();
+    return {Outcome::refused, "WAYLAND_SOCKET=" + handed + (stream ? std::string(" names ") + stream + "," : " is") +
+                                  " not a connection to a Wayland compositor: unset it, or start this program "
                                   "from the compositor that handed it over"};
-  if (!handed.empty())
-    return {Outcome::refused, "WAYLAND_SOCKET=" + handed +
-                                  " is not a connection to a Wayland compositor: unset it, or start this program "
-                                  "from the compositor that handed it over"};
+  }
   std::string name = variable("WAYLAND_DISPLAY");
   Outcome::Kind kind = name.empty() ? Outcome::absent : Outcome::refused;
   const std::string given = name.empty() ? "the default wayland-0" : "WAYLAND_DISPLAY=" + name;
