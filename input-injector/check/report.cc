@@ -41,9 +41,10 @@ std::string words(const Report& report) {
 }
 
 std::string json(const Report& report) {
-  std::vector<std::string> outputs;
-  for (const Output& output : report.outputs) {
-    outputs.push_back(json::Object()
+  auto array = [](const std::vector<Output>& list) {
+    std::vector<std::string> items;
+    for (const Output& output : list) {
+      items.push_back(json::Object()
                           .string("name", output.name)
                           .integer("x", output.box.x)
                           .integer("y", output.box.y)
@@ -51,7 +52,9 @@ std::string json(const Report& report) {
                           .integer("height", output.box.height)
                           .real("scale", output.scale)
                           .text());
-  }
+    }
+    return json::array(items);
+  };
   json::Object object;
   object.boolean("arrives", report.arrives)
       .stringOrNull("backend", report.backend)
@@ -64,7 +67,11 @@ std::string json(const Report& report) {
     object.raw("layout", boxJson(*report.layout));
   else
     object.null("layout");
-  object.raw("outputs", json::array(outputs)).string("text", words(report));
+  object.raw("outputs", array(report.outputs))
+      .stringOrNull("path", report.path)
+      .raw("regions", array(report.regions))
+      .stringOrNull("keymap", report.keymap)
+      .string("text", words(report));
   return object.text();
 }
 

@@ -50,6 +50,13 @@ struct Report {
   std::string units;
   std::optional<Box> layout;
   std::vector<Output> outputs;
+  // Where the backend has more than one way of posting, the one it takes
+  // ("mutter (libei)", "mutter (D-Bus)"); empty otherwise.
+  std::string path;
+  // The server's own regions for absolute positions, in its coordinates,
+  // where it tells them; and the name of its keyboard's layout.
+  std::vector<Output> regions;
+  std::string keymap;
 };
 
 // The one line that the check prints: the text, then the warning, with

@@ -62,7 +62,28 @@ TEST(Report, ArrivingWithAWarning) {
             "\"layout\":{\"x\":0,\"y\":0,\"width\":1280,\"height\":1024},"
             "\"outputs\":[{\"name\":\"screen 0\",\"x\":0,\"y\":0,\"width\":1280,\"height\":1024,\"scale\":1},"
             "{\"name\":\"B\",\"x\":-1,\"y\":-2,\"width\":3,\"height\":4,\"scale\":1.5}],"
+            "\"path\":null,\"regions\":[],\"keymap\":null,"
             "\"text\":\"x11 display :1, XTEST 2.2, screen 1280x1024; only X clients will see the events\"}");
+}
+
+// A backend with more than one way names the one it takes, the server's
+// own regions and its keymap's layout.
+TEST(Report, ThePathTheRegionsAndTheKeymap) {
+  check::Report report;
+  report.arrives = true;
+  report.backend = "mutter";
+  report.text = "mutter (libei) remote desktop 1";
+  report.path = "mutter (libei)";
+  report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 2}};
+  report.regions = {{"Meta-0", {0, 0, 2560, 1440}, 2}};
+  report.keymap = "English (US)";
+  EXPECT_EQ(check::json(report),
+            "{\"arrives\":true,\"backend\":\"mutter\",\"display\":null,\"socket\":null,\"reason\":null,"
+            "\"warning\":null,\"units\":null,\"layout\":null,"
+            "\"outputs\":[{\"name\":\"Meta-0\",\"x\":0,\"y\":0,\"width\":1280,\"height\":720,\"scale\":2}],"
+            "\"path\":\"mutter (libei)\","
+            "\"regions\":[{\"name\":\"Meta-0\",\"x\":0,\"y\":0,\"width\":2560,\"height\":1440,\"scale\":2}],"
+            "\"keymap\":\"English (US)\",\"text\":\"mutter (libei) remote desktop 1\"}");
 }
 
 TEST(Report, NotArriving) {
@@ -73,7 +94,7 @@ TEST(Report, NotArriving) {
   EXPECT_EQ(check::json(report),
             "{\"arrives\":false,\"backend\":null,\"display\":null,\"socket\":\"/tmp/\\\"x\\\"/wayland-9\","
             "\"reason\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\",\"warning\":null,"
-            "\"units\":null,\"layout\":null,\"outputs\":[],"
+            "\"units\":null,\"layout\":null,\"outputs\":[],\"path\":null,\"regions\":[],\"keymap\":null,"
             "\"text\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\"}");
 }
 

@@ -94,6 +94,9 @@ check::Report reportOf(Attempt& winner) {
   report.units = std::move(winner.units);
   report.layout = winner.layout;
   report.outputs = std::move(winner.outputs);
+  report.path = std::move(winner.path);
+  report.regions = std::move(winner.regions);
+  report.keymap = std::move(winner.keymap);
   return report;
 }
 

@@ -102,6 +102,12 @@ struct Attempt {
   std::string units;
   std::optional<check::Box> layout;
   std::vector<check::Output> outputs;
+  // Connected, for a backend with more than one way: the one taken
+  // ("mutter (libei)"); the server's own input regions, in its
+  // coordinates; the layout of the keymap its keyboard takes.
+  std::string path;
+  std::vector<check::Output> regions;
+  std::string keymap;
 };
 
 // The way of connecting of a backend that needs only its share of the

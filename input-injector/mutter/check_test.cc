@@ -50,19 +50,52 @@ class MutterCheck : public ::testing::TestWithParam<mutter_testing::Desktop> {};
 INSTANTIATE_TEST_SUITE_P(Desktops, MutterCheck, ::testing::ValuesIn(gnome_shell_testing::mutterDesktops()),
                          [](const auto& info) { return info.param.name; });
 
-TEST_P(MutterCheck, TheCheckNamesMutterAndItsMonitors) {
-  Mutter mutter({{1280, 720}, {800, 600}}, GetParam());
+// What the check reports of mutter's monitors, and through libei of its
+// regions and keymap.
+check::Report reportOf(const Mutter& mutter, const mutter_testing::Desktop& desktop) {
   check::Report report;
   report.arrives = true;
   report.backend = "mutter";
+  report.path = mutter_testing::pathOn(desktop, BUILT_WITH_LIBEI);
   report.socket = mutter.compositor().directory() + "/wayland-mutter";
-  report.text = "mutter remote desktop 1 on " + report.socket +
-                ", monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0";
   report.units =
       "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
       "the monitors are clamped to the layout's edge and then to the nearest monitor";
+  return report;
+}
+
+TEST_P(MutterCheck, TheCheckNamesMutterItsWayAndItsMonitors) {
+  Mutter mutter({{1280, 720}, {800, 600}}, GetParam());
+  check::Report report = reportOf(mutter, GetParam());
+  report.text = report.path + " remote desktop 1 on " + report.socket +
+                ", monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0";
   report.layout = check::Box{0, 0, 2080, 720};
   report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 1}, {"Meta-1", {1280, 0, 800, 600}, 1}};
+  if (report.path == "mutter (libei)") {
+    report.text += ", regions Meta-0 1280x720 at 0,0 scale 1, Meta-1 800x600 at 1280,0 scale 1, keymap English (US)";
+    report.regions = report.outputs;
+    report.keymap = "English (US)";
+  }
+  check_testing::expectReport(CHECK_PATH, plus(mutter.clientEnvironment(), {"DISPLAY"}), report);
+}
+
+// mutter alone lays out a scale 2 monitor in its device pixels, where its
+// windows see half as many: the regions say mutter's, the outputs the
+// windows'.
+TEST(MutterAloneCheck, RegionsAreInMuttersOwnPixels) {
+  Mutter mutter({{2560, 1440}, {1280, 720}});
+  ASSERT_TRUE(mutter.setScales({2, 1}));
+  check::Report report = reportOf(mutter, mutter_testing::mutterItself());
+  report.text = report.path + " remote desktop 1 on " + report.socket +
+                ", monitors Meta-0 1280x720 at 0,0 scale 2, Meta-1 1280x720 at 2560,0";
+  report.layout = check::Box{0, 0, 3840, 720};
+  report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 2}, {"Meta-1", {2560, 0, 1280, 720}, 1}};
+  if (report.path == "mutter (libei)") {
+    report.text +=
+        ", regions Meta-0 2560x1440 at 0,0 scale 2, Meta-1 1280x720 at 2560,0 scale 1, keymap English (US)";
+    report.regions = {{"Meta-0", {0, 0, 2560, 1440}, 2}, {"Meta-1", {2560, 0, 1280, 720}, 1}};
+    report.keymap = "English (US)";
+  }
   check_testing::expectReport(CHECK_PATH, plus(mutter.clientEnvironment(), {"DISPLAY"}), report);
 }
 

@@ -6,11 +6,14 @@
 // every later event is dropped.
 #include "mutter/mutter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "core/wheel_units.h"
+#include "linux/wheel_steps.h"
+#include "mutter/eis.h"
 #include "wayland/connection.h"
 #include "mutter/layout.h"
 #include "wayland/lookup.h"
@@ -21,33 +24,57 @@ namespace backend {
 
 namespace {
 
-class Mutter final : public Backend {
+// What both ways share: where each position lands, and the rule that a
+// button where the pointer already is goes alone.
+class Mutter : public Backend {
  public:
   Mutter(std::unique_ptr<mutter::Session> session, std::vector<mutter::Monitor> monitors)
       : session_(std::move(session)), monitors_(std::move(monitors)) {}
 
-  void flush() override { session_->flush(); }
-  void finish() override { session_->finish(); }
+ protected:
+  // A motion to the target, a button, and the end of the line's events.
+  virtual void pointTo(const mutter::Target& target) = 0;
+  virtual void press(uint16_t evdev, bool press) = 0;
+  virtual void endLine() {}
+
+  std::unique_ptr<mutter::Session> session_;
+  std::vector<mutter::Monitor> monitors_;
 
  private:
-  bool usable() override { return !session_->failed(); }
-
   void send(const mutter::Target& target) {
     known_ = target.logical;
-    session_->motion(target.monitor, target.x, target.y);
+    pointTo(target);
   }
 
   void move(CGPoint to) override {
     if (auto target = mutter::place(to, known_, monitors_)) send(*target);
+    endLine();
   }
 
   void button(uint16_t evdev, CGPoint at, bool press) override {
     // Where the pointer is already, the button goes alone.
     auto target = mutter::place(at, known_, monitors_);
     if (target && target->logical != known_) send(*target);
-    session_->button(evdev, press);
+    this->press(evdev, press);
+    endLine();
   }
 
+  // Where the pointer was last sent, in the logical layout.
+  std::optional<wayland::Point> known_;
+};
+
+// Every event one Notify call of the session.
+class OnTheBus final : public Mutter {
+ public:
+  using Mutter::Mutter;
+
+  void flush() override { session_->flush(); }
+  void finish() override { session_->finish(); }
+
+ private:
+  bool usable() override { return !session_->failed(); }
+  void pointTo(const mutter::Target& t) override { session_->motion(t.monitor, t.x, t.y); }
+  void press(uint16_t evdev, bool press) override { session_->button(evdev, press); }
   void key(uint16_t evdev, bool press) override { session_->key(evdev, press); }
 
   void scroll(int32_t delta) override {
@@ -55,14 +82,82 @@ class Mutter final : public Backend {
     // Wayland's positive axis values scroll down, macOS's and X's up.
     session_->axis(static_cast<double>(-injector::wheel::boundedPixels(delta)));
   }
-
-  std::unique_ptr<mutter::Session> session_;
-  std::vector<mutter::Monitor> monitors_;
-  // Where the pointer was last sent, in the logical layout.
-  std::optional<wayland::Point> known_;
 };
 
-// "Meta-0 1280x720 at 0,0", with the scale where it is not 1.
+// Each line one frame on mutter's emulated input; the session stays open
+// beside it, for its streams and its end.
+class Emulated final : public Mutter {
+ public:
+  Emulated(std::unique_ptr<mutter::Session> session, std::vector<mutter::Monitor> monitors,
+           std::unique_ptr<mutter::Eis> eis, std::vector<mutter::Region> regions)
+      : Mutter(std::move(session), std::move(monitors)), eis_(std::move(eis)), regions_(std::move(regions)) {}
+
+  void flush() override {
+    eis_->poll();
+    session_->flush();
+  }
+  void finish() override {
+    eis_->finish();
+    // What mutter has handled, its stage may still hold for the next frame;
+    // the session's end waits for that.
+    session_->finish();
+  }
+
+ private:
+  bool usable() override { return !eis_->failed(); }
+
+  // The point in the monitor's region: its place on the monitor, in the
+  // region's pixels.
+  void pointTo(const mutter::Target& t) override {
+    const check::Box& logical = monitors_[t.monitor].logical;
+    const check::Box& region = regions_[t.monitor].box;
+    double across = static_cast<double>(region.width) / static_cast<double>(logical.width);
+    double down = static_cast<double>(region.height) / static_cast<double>(logical.height);
+    eis_->motion(static_cast<double>(region.x) + (t.logical.x - static_cast<double>(logical.x)) * across,
+                 static_cast<double>(region.y) + (t.logical.y - static_cast<double>(logical.y)) * down);
+  }
+  void press(uint16_t evdev, bool press) override { eis_->button(evdev, press); }
+  void endLine() override { eis_->end(); }
+
+  void key(uint16_t evdev, bool press) override {
+    eis_->key(evdev, press);
+    eis_->end();
+  }
+
+  void scroll(int32_t delta) override {
+    // Wayland's positive axis values scroll down, macOS's and X's up.
+    eis_->wheel(-steps_.turn(delta).steps);
+    eis_->end();
+  }
+
+  std::unique_ptr<mutter::Eis> eis_;
+  // Each monitor's region, in the order of the monitors.
+  std::vector<mutter::Region> regions_;
+  linux_input::WheelSteps steps_;
+};
+
+// The regions in the order of the monitors, from the streams' mapping ids;
+// empty when one is missing.
+std::vector<mutter::Region> inOrder(const std::vector<mutter::Region>& regions,
+                                    const std::vector<std::string>& mappingIds) {
+  std::vector<mutter::Region> ordered;
+  for (const std::string& id : mappingIds) {
+    auto found = std::ranges::find(regions, id, &mutter::Region::mappingId);
+    if (found == regions.end() || found->box.empty()) return {};
+    ordered.push_back(*found);
+  }
+  return ordered;
+}
+
+// "Meta-0 1280x720 at 0,0", with the scale where it is not 1; a region's
+// always.
+std::string describe(const check::Output& region) {
+  char scale[32];
+  std::snprintf(scale, sizeof scale, " scale %g", region.scale);
+  return region.name + " " + std::to_string(region.box.width) + "x" + std::to_string(region.box.height) + " at " +
+         std::to_string(region.box.x) + "," + std::to_string(region.box.y) + scale;
+}
+
 std::string describe(const mutter::Monitor& m) {
   std::string text = m.connector + " " + std::to_string(m.logical.width) + "x" +
                      std::to_string(m.logical.height) + " at " + std::to_string(m.logical.x) + "," +
@@ -103,8 +198,24 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const De
     else attempt.outcome.line = "wayland compositor " + attempt.socket + ": " + opened.outcome.line;
     return attempt;
   }
+  std::unique_ptr<mutter::Session> session = std::move(opened.made);
+  // mutter's emulated input where this build and mutter have it; the bus
+  // otherwise, and silently, whatever stopped the other.
+  std::unique_ptr<mutter::Eis> eis;
+  std::vector<mutter::Region> regions;
+  if (mutter::Eis::built()) {
+    std::vector<std::string> mappingIds;
+    if (int fd = session->connectToEis(bound, mappingIds); fd >= 0) {
+      auto emulated = mutter::Eis::open(fd, mappingIds, bound);
+      if (emulated.made) {
+        regions = inOrder(emulated.made->regions(), mappingIds);
+        if (regions.size() == monitors.size()) eis = std::move(emulated.made);
+      }
+    }
+  }
+  attempt.path = eis ? "mutter (libei)" : "mutter (D-Bus)";
   std::string text =
-      "mutter remote desktop " + std::to_string(opened.made->version()) + " on " + attempt.socket + ", ";
+      attempt.path + " remote desktop " + std::to_string(session->version()) + " on " + attempt.socket + ", ";
   if (monitors.empty()) {
     text += "no monitors (pointer motion goes nowhere)";
   } else {
@@ -113,11 +224,24 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const De
     attempt.layout = mutter::boxOf(monitors);
   }
   for (const auto& m : monitors) attempt.outputs.push_back({m.connector, m.logical, m.scaleX});
+  if (eis) {
+    text += regions.size() == 1 ? ", region " : ", regions ";
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      attempt.regions.push_back({monitors[i].connector, regions[i].box, regions[i].scale});
+      text += (i ? ", " : "") + describe(attempt.regions.back());
+    }
+    attempt.keymap = eis->layout();
+    if (!attempt.keymap.empty()) text += ", keymap " + attempt.keymap;
+  }
   attempt.units =
       "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
       "the monitors are clamped to the layout's edge and then to the nearest monitor";
   attempt.outcome = {Outcome::connected, std::move(text)};
-  attempt.backend = std::make_unique<Mutter>(std::move(opened.made), std::move(monitors));
+  if (eis)
+    attempt.backend =
+        std::make_unique<Emulated>(std::move(session), std::move(monitors), std::move(eis), std::move(regions));
+  else
+    attempt.backend = std::make_unique<OnTheBus>(std::move(session), std::move(monitors));
   return attempt;
 }
 

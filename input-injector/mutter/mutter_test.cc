@@ -3,6 +3,7 @@
 // fullscreen on a monitor, receives.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ class MutterSink : public ::testing::TestWithParam<Desktop> {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MutterSink, ::testing::ValuesIn(gnome_shell_testing::mutterDesktops()),
                          nameOf);
+
+// Whether the product posts on mutter's emulated input there.
+bool throughEis(const Desktop& desktop) {
+  return mutter_testing::pathOn(desktop, BUILT_WITH_LIBEI) == "mutter (libei)";
+}
 
 // mutter 43 sends a motion to where the pointer already is, and ends each
 // line's scroll with a frame of the source alone; mutter 48 does neither,
@@ -155,11 +161,30 @@ TEST_P(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
 }
 
 TEST_P(MutterSink, WheelStepsAndPixels) {
+  Lines expected;
+  if (throughEis(GetParam())) {
+    // Whole clicks of 10 pixels, each one scroll event of 120; what is
+    // under a click is carried to the next line that turns the same way.
+    Lines seen = only(exchange("W 10\nW -30\nW 5\nW 0\nW 5\nW -15\nW 2147483647\n"), {"axis"});
+    auto clicks = [&](int n) {
+      for (int i = 0; i < std::abs(n); ++i)
+        expected.insert(expected.end(), {"axis_source 0", n > 0 ? "axis_value120 0 -120" : "axis_value120 0 120",
+                                         n > 0 ? "axis 0 -10" : "axis 0 10"});
+    };
+    clicks(1);
+    clicks(-3);
+    clicks(1);   // 5 and 5
+    clicks(-1);  // a turn drops the 5 before
+    // Bounded to 50,000 clicks a line, as on the other backends.
+    clicks(50000);
+    ASSERT_EQ(seen.size(), expected.size());
+    EXPECT_EQ(seen, expected);
+    return;
+  }
   // Positive deltas scroll up, negative on Wayland's axis; 10 pixels are one
   // click of 120, a part of one is a part of 120, nothing is carried. mutter
   // 43 ends each line's scroll with a frame of the source alone.
   Lines seen = only(exchange("W 10\nW -30\nW 5\nW 0\nW 2147483647\n"), {"axis"});
-  Lines expected;
   auto scroll = [&](const char* value120, const char* axis) {
     expected.insert(expected.end(), {"axis_source 0", value120, axis});
     if (before48(GetParam())) expected.push_back("axis_source 0");

@@ -63,6 +63,8 @@ INJECTOR_FORWARD(int, sd_bus_message_set_expect_reply, (sd_bus_message * message
                  -EINVAL)
 INJECTOR_FORWARD(int, sd_bus_message_enter_container, (sd_bus_message * message, char type, const char* contents),
                  (message, type, contents), -EINVAL)
+INJECTOR_FORWARD(int, sd_bus_message_exit_container, (sd_bus_message * message), (message), -EINVAL)
+INJECTOR_FORWARD(int, sd_bus_message_skip, (sd_bus_message * message, const char* types), (message, types), -EINVAL)
 INJECTOR_FORWARD(int, sd_bus_message_read_basic, (sd_bus_message * message, char type, void* value),
                  (message, type, value), -EINVAL)
 INJECTOR_FORWARD(const sd_bus_error*, sd_bus_message_get_error, (sd_bus_message * message), (message), nullptr)

@@ -1,5 +1,6 @@
 #include "mutter/session.h"
 
+#include <fcntl.h>
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
@@ -42,6 +43,8 @@ constexpr std::uint64_t kRoundTripEvery = 32;
 constexpr auto kSettled = std::chrono::milliseconds(40);
 // The longest wait for that: a user's own input may keep mutter busy.
 constexpr auto kSettleLimit = std::chrono::seconds(1);
+// ConnectToEIS's device types: the keyboard and the pointer.
+constexpr uint32_t kKeyboardAndPointer = 1 | 2;
 // NotifyPointerAxis's flag: the travel comes from a wheel.
 constexpr uint32_t kAxisSourceWheel = 2;
 
@@ -264,6 +267,41 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
   if (!streaming)
     return Opened::failed(Outcome::refused, "mutter started no screen cast stream in time (is pipewire running?)");
   return {std::move(session), {Outcome::connected, ""}};
+}
+
+int Session::connectToEis(const backend::Deadline& bound, std::vector<std::string>& mappingIds) {
+  Clock::time_point deadline = bound.end();
+  mappingIds.clear();
+  for (const std::string& stream : streams_) {
+    Reply reply;
+    call(bus_, getProperty(bus_, owner_, stream, kScreenCastStream, "Parameters"), deadline, reply);
+    if (!reply || sd_bus_message_enter_container(reply.message, 'v', "a{sv}") <= 0 ||
+        sd_bus_message_enter_container(reply.message, 'a', "{sv}") <= 0)
+      return -1;
+    std::string id;
+    while (sd_bus_message_enter_container(reply.message, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      if (!read(reply, 's', key)) return -1;
+      const char* value = nullptr;
+      if (std::strcmp(key, "mapping-id") == 0 && readVariant(reply, 's', value)) {
+        id = value;
+        sd_bus_message_exit_container(reply.message);
+      } else if (sd_bus_message_skip(reply.message, "v") < 0) {
+        return -1;
+      }
+      sd_bus_message_exit_container(reply.message);
+    }
+    if (id.empty()) return -1;
+    mappingIds.push_back(std::move(id));
+  }
+  Reply reply;
+  sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "ConnectToEIS");
+  if (m) sd_bus_message_append(m, "a{sv}", 1, "device-types", "u", kKeyboardAndPointer);
+  call(bus_, m, deadline, reply);
+  int fd = -1;
+  if (!reply || !read(reply, 'h', fd)) return -1;
+  // The reply owns its descriptor.
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 void Session::send(sd_bus_message* m) {

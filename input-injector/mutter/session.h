@@ -33,6 +33,13 @@ class Session {
 
   int version() const { return version_; }
 
+  // A socket to mutter's emulated input for this session, with a pointer
+  // and a keyboard (ConnectToEIS, mutter 45 and later), and the mapping id
+  // of each stream, in the order of the monitors. -1 when mutter refuses it
+  // or has no such call, or a stream names no mapping: the Notify calls
+  // are then the way.
+  int connectToEis(const backend::Deadline& bound, std::vector<std::string>& mappingIds);
+
   // The Notify calls. Each is written to the socket by the next flush().
   void motion(std::size_t monitor, double x, double y);
   void button(uint16_t evdev, bool pressed);

@@ -16,9 +16,10 @@ bool installed();
 // The desktop for mutter_testing::Mutter.
 mutter_testing::Desktop gnomeShell();
 
-// mutter itself, and GNOME Shell where it is installed: the desktops the
-// mutter backend's tests run on. Where gnome-shell is missing, its tests
-// are not registered at all.
+// mutter itself, GNOME Shell where it is installed, and, where mutter has
+// emulated input (45 and later), mutter with it refused: the desktops the
+// mutter backend's tests run on. Where one is missing, its tests are not
+// registered at all.
 std::vector<mutter_testing::Desktop> mutterDesktops();
 
 }  // namespace gnome_shell_testing

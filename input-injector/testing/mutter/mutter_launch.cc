@@ -12,7 +12,11 @@
 
 namespace mutter_testing {
 
-std::string busConfig(const std::string& type, const std::string& socket) {
+std::string busConfig(const std::string& type, const std::string& socket, bool refusingEis) {
+  // The last rule that matches a message decides.
+  std::string refusal = refusingEis ? R"(
+    <deny send_interface="org.gnome.Mutter.RemoteDesktop.Session" send_member="ConnectToEIS"/>)"
+                                    : "";
   return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -22,7 +26,7 @@ std::string busConfig(const std::string& type, const std::string& socket) {
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
-    <allow own="*"/>
+    <allow own="*"/>)" + refusal + R"(
   </policy>
 </busconfig>
 )";
@@ -56,7 +60,7 @@ wayland_testing::Launch launch(const std::vector<Monitor>& monitors, const Deskt
   std::string sizes;
   for (const Monitor& m : monitors)
     sizes += " --virtual-monitor " + std::to_string(m.width) + "x" + std::to_string(m.height);
-  l.files = {{"bus.conf", busConfig("session", "bus")}};
+  l.files = {{"bus.conf", busConfig("session", "bus", desktop.refusesEis)}};
   l.files.insert(l.files.end(), desktop.files.begin(), desktop.files.end());
   l.env = {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "MONITORS=" + sizes, "BEFORE=" + desktop.before};
   l.env.insert(l.env.end(), desktop.env.begin(), desktop.env.end());
@@ -101,10 +105,22 @@ Desktop mutterItself() {
   return desktop;
 }
 
+Desktop mutterWithoutEis() {
+  Desktop desktop = mutterItself();
+  desktop.name = "mutterWithoutEis";
+  desktop.refusesEis = true;
+  return desktop;
+}
+
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
 
 wayland_testing::Version versionOf(const Desktop& desktop) {
   return wayland_testing::versionOf(desktop.program + " --version");
+}
+
+std::string pathOn(const Desktop& desktop, bool builtWithLibei) {
+  bool eis = builtWithLibei && !desktop.refusesEis && versionOf(desktop) >= wayland_testing::Version{45, 0};
+  return eis ? "mutter (libei)" : "mutter (D-Bus)";
 }
 
 Mutter::Mutter(const std::vector<Monitor>& monitors, const Desktop& desktop)

@@ -33,21 +33,31 @@ struct Desktop {
   std::string settle;
   // Written into the rig's directory: name, text ("{dir}" stands for it).
   std::vector<std::pair<std::string, std::string>> files;
+  // The session bus refuses every ConnectToEIS call, as a mutter before 45
+  // lacks it: clients post through the Notify calls.
+  bool refusesEis = false;
 };
 
-// mutter itself.
+// mutter itself; and mutter behind a bus that refuses its emulated input.
 Desktop mutterItself();
+Desktop mutterWithoutEis();
 
 // A private bus of this type ("session", "system") on {dir}/socket, which
 // lets everyone do anything and has no service directories, so it starts
-// nothing. Without eavesdrop allowed, clients hang in Hello.
-std::string busConfig(const std::string& type, const std::string& socket);
+// nothing. Without eavesdrop allowed, clients hang in Hello. With
+// `refusingEis`, every ConnectToEIS call is refused.
+std::string busConfig(const std::string& type, const std::string& socket, bool refusingEis = false);
 
 // Its name, in gtest's messages.
 void PrintTo(const Desktop& desktop, std::ostream* out);
 // The version of mutter's library the desktop runs on, from its own
 // --version ("mutter 48.7", "GNOME Shell 48.7": GNOME numbers both alike).
 wayland_testing::Version versionOf(const Desktop& desktop);
+
+// The way a product built with or without libei posts on the desktop, as
+// its check names it: "mutter (libei)" on mutter 45 and later unless the
+// bus refuses it, "mutter (D-Bus)" otherwise.
+std::string pathOn(const Desktop& desktop, bool builtWithLibei);
 
 // A virtual monitor's mode, in pixels. mutter puts them side by side in
 // the order given, from the origin.

@@ -1,0 +1,70 @@
+// mutter's emulated input (EIS): the socket a remote desktop session hands
+// out through ConnectToEIS, spoken through libei. Events go in frames, with
+// no bus call per event, and a ping that mutter answers once it has handled
+// everything before it.
+//
+// Two siblings define it, chosen in CMake: eis_libei.cc where the build has
+// libei, eis_none.cc (absent, always) where it has not.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/report.h"
+#include "linux/deadline.h"
+#include "linux/outcome.h"
+
+namespace mutter {
+
+// One region of mutter's absolute pointer: a monitor's place in mutter's
+// own coordinates (device pixels on mutter alone, logical ones in GNOME
+// Shell), as one of the session's screen cast streams gives it.
+struct Region {
+  // The stream's mapping id, which names the region.
+  std::string mappingId;
+  check::Box box;
+  // The monitor's scale.
+  double scale = 1;
+};
+
+class Eis {
+ public:
+  // Whether this build can speak EIS at all: without it, no session asks.
+  static bool built();
+
+  // Takes over the socket `fd` and sets up a sender there: binds the seat's
+  // absolute pointer (with its buttons and wheel) and its keyboard, and
+  // waits until both devices are resumed, the pointer with a region for
+  // every one of `mappingIds`. Refused (with why) when mutter disconnects
+  // or the devices are not there by `bound`.
+  static backend::Opened<Eis> open(int fd, const std::vector<std::string>& mappingIds,
+                                   const backend::Deadline& bound);
+  virtual ~Eis() = default;
+
+  // The pointer's regions, and the layout name of the keyboard's keymap
+  // (empty when mutter sent none, or it does not compile).
+  virtual const std::vector<Region>& regions() const = 0;
+  virtual const std::string& layout() const = 0;
+
+  // The events of one line, each in mutter's coordinates and evdev's codes;
+  // end() closes the line's frame and writes it out, waiting while mutter
+  // has not read what came before.
+  virtual void motion(double x, double y) = 0;
+  virtual void button(uint16_t evdev, bool pressed) = 0;
+  // Whole wheel clicks, positive down as on Wayland.
+  virtual void wheel(int64_t clicks) = 0;
+  virtual void key(uint16_t evdev, bool pressed) = 0;
+  virtual void end() = 0;
+
+  // Handles what mutter has sent, without waiting.
+  virtual void poll() = 0;
+  // The input is over: waits (within a bound) until mutter has handled
+  // every event sent.
+  virtual void finish() = 0;
+  // mutter closed the socket: nothing more is sent.
+  virtual bool failed() const = 0;
+};
+
+}  // namespace mutter

@@ -1,0 +1,330 @@
+// EIS through libei. libei writes every event to the socket at once, and
+// keeps in memory what the socket does not take; so each line waits until
+// the socket has room again, and a stalled mutter holds up the input rather
+// than a growing queue, as on the bus.
+#include <fcntl.h>
+#include <libei.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "mutter/eis.h"
+#include "xkb/context.h"
+
+namespace mutter {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the end of the input waits for mutter's answer to its ping.
+constexpr auto kPongPatience = std::chrono::seconds(2);
+
+// libei logs to standard error unless told otherwise.
+void silent(ei*, ei_log_priority, const char*, ei_log_context*) {}
+
+// Milliseconds left until `deadline`, as poll() takes them: -1 for none.
+int millisecondsUntil(Clock::time_point deadline) {
+  if (deadline == Clock::time_point::max()) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
+class Libei final : public Eis {
+ public:
+  Libei(ei* context, int socket) : ei_(context), socket_(socket) {}
+  ~Libei() override {
+    if (pointer_) ei_device_unref(pointer_);
+    if (keyboard_) ei_device_unref(keyboard_);
+    if (seat_) ei_seat_unref(seat_);
+    ei_unref(ei_);
+    close(socket_);
+    if (keymapFd_ >= 0) close(keymapFd_);
+  }
+  Libei(const Libei&) = delete;
+  Libei& operator=(const Libei&) = delete;
+
+  // Waits until both devices can be used, or the deadline.
+  bool settle(const std::vector<std::string>& mappingIds, Clock::time_point deadline, std::string& why) {
+    for (;;) {
+      dispatch();
+      if (failed_) {
+        why = "mutter closed its emulated input";
+        return false;
+      }
+      if (ready(mappingIds)) return true;
+      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
+      int wait = millisecondsUntil(deadline);
+      if (wait == 0 || (::poll(&fd, 1, wait) == 0 && Clock::now() >= deadline)) {
+        why = "mutter's emulated input offered no pointer and keyboard in time";
+        return false;
+      }
+    }
+  }
+
+  const std::vector<Region>& regions() const override { return regions_; }
+
+  const std::string& layout() const override {
+    if (!layoutRead_) {
+      layoutRead_ = true;
+      layout_ = readLayout();
+    }
+    return layout_;
+  }
+
+  void motion(double x, double y) override {
+    if (!pointerLive_) return;
+    ei_device_pointer_motion_absolute(pointer_, x, y);
+    pointerFrame_ = true;
+  }
+
+  void button(uint16_t evdev, bool pressed) override {
+    if (!pointerLive_) return;
+    ei_device_button_button(pointer_, evdev, pressed);
+    pointerFrame_ = true;
+  }
+
+  void wheel(int64_t clicks) override {
+    if (!pointerLive_ || clicks == 0) return;
+    // 120 a click, as evdev's high resolution wheel counts; mutter takes
+    // whole clicks only.
+    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(clicks * 120));
+    pointerFrame_ = true;
+  }
+
+  void key(uint16_t evdev, bool pressed) override {
+    if (!keyboardLive_) return;
+    ei_device_keyboard_key(keyboard_, evdev, pressed);
+    keyboardFrame_ = true;
+  }
+
+  void end() override {
+    if (failed_) return;
+    uint64_t now = ei_now(ei_);
+    if (pointerFrame_ && pointerLive_) ei_device_frame(pointer_, now);
+    if (keyboardFrame_ && keyboardLive_) ei_device_frame(keyboard_, now);
+    pointerFrame_ = keyboardFrame_ = false;
+    room();
+  }
+
+  void poll() override {
+    pollfd fd{ei_get_fd(ei_), POLLIN, 0};
+    if (!failed_ && ::poll(&fd, 1, 0) > 0) dispatch();
+  }
+
+  void finish() override {
+    if (failed_) return;
+    struct ei_ping* ping = ei_new_ping(ei_);
+    if (!ping) return;
+    ping_ = ping;
+    ei_ping(ping);
+    auto deadline = Clock::now() + kPongPatience;
+    while (!failed_ && !ponged_) {
+      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
+      int wait = millisecondsUntil(deadline);
+      if (wait == 0 || ::poll(&fd, 1, wait) == 0) break;
+      dispatch();
+    }
+    ping_ = nullptr;
+    ei_ping_unref(ping);
+  }
+
+  bool failed() const override { return failed_; }
+
+ private:
+  bool ready(const std::vector<std::string>& mappingIds) const {
+    if (!keyboardLive_) return false;
+    // Without a monitor mutter offers no absolute pointer.
+    if (mappingIds.empty()) return true;
+    return pointerLive_ && std::ranges::all_of(mappingIds, [&](const std::string& id) {
+      return std::ranges::any_of(regions_, [&](const Region& r) { return r.mappingId == id; });
+    });
+  }
+
+  // Waits until the socket takes more, handling what mutter sends
+  // meanwhile (libei writes out what it kept back as it dispatches).
+  void room() {
+    int wait = 0;
+    while (!failed_) {
+      pollfd fds[2] = {{socket_, POLLOUT, 0}, {ei_get_fd(ei_), POLLIN, 0}};
+      int r = ::poll(fds, 2, wait);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        failed_ = true;
+        return;
+      }
+      bool busy = fds[1].revents & POLLIN;
+      if (busy) dispatch();
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        // The socket is closed: libei says so as it dispatches, and
+        // nothing more can go out in any case.
+        failed_ = true;
+        return;
+      }
+      if ((fds[0].revents & POLLOUT) && !busy) return;
+      wait = -1;
+    }
+  }
+
+  void dispatch() {
+    ei_dispatch(ei_);
+    while (ei_event* event = ei_get_event(ei_)) {
+      handle(event);
+      ei_event_unref(event);
+    }
+  }
+
+  void handle(ei_event* event) {
+    switch (ei_event_get_type(event)) {
+      case EI_EVENT_DISCONNECT:
+        failed_ = true;
+        pointerLive_ = keyboardLive_ = false;
+        break;
+      case EI_EVENT_SEAT_ADDED:
+        if (!seat_) {
+          seat_ = ei_seat_ref(ei_event_get_seat(event));
+          ei_seat_bind_capabilities(seat_, EI_DEVICE_CAP_POINTER_ABSOLUTE, EI_DEVICE_CAP_BUTTON,
+                                    EI_DEVICE_CAP_SCROLL, EI_DEVICE_CAP_KEYBOARD, nullptr);
+        }
+        break;
+      case EI_EVENT_DEVICE_ADDED:
+        take(ei_event_get_device(event));
+        break;
+      case EI_EVENT_DEVICE_REMOVED:
+        drop(ei_event_get_device(event));
+        break;
+      case EI_EVENT_DEVICE_RESUMED: {
+        ei_device* device = ei_event_get_device(event);
+        if (device == pointer_ || device == keyboard_) {
+          ei_device_start_emulating(device, ++sequence_);
+          (device == pointer_ ? pointerLive_ : keyboardLive_) = true;
+        }
+        break;
+      }
+      case EI_EVENT_DEVICE_PAUSED: {
+        // What is sent meanwhile is dropped, by libei as by mutter.
+        ei_device* device = ei_event_get_device(event);
+        if (device == pointer_) pointerLive_ = false;
+        if (device == keyboard_) keyboardLive_ = false;
+        break;
+      }
+      case EI_EVENT_PONG:
+        if (ping_ && ei_event_pong_get_ping(event) == ping_) ponged_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A device of the kind that is missing, with what it tells.
+  void take(ei_device* device) {
+    if (!pointer_ && ei_device_has_capability(device, EI_DEVICE_CAP_POINTER_ABSOLUTE) &&
+        ei_device_has_capability(device, EI_DEVICE_CAP_BUTTON)) {
+      pointer_ = ei_device_ref(device);
+      regions_.clear();
+      for (std::size_t i = 0; ei_region* r = ei_device_get_region(device, i); ++i) {
+        const char* id = ei_region_get_mapping_id(r);
+        regions_.push_back({id ? id : "",
+                            {ei_region_get_x(r), ei_region_get_y(r), ei_region_get_width(r), ei_region_get_height(r)},
+                            ei_region_get_physical_scale(r)});
+      }
+    } else if (!keyboard_ && ei_device_has_capability(device, EI_DEVICE_CAP_KEYBOARD)) {
+      keyboard_ = ei_device_ref(device);
+      ei_keymap* keymap = ei_device_keyboard_get_keymap(device);
+      if (keymap && ei_keymap_get_type(keymap) == EI_KEYMAP_TYPE_XKB) {
+        keymapFd_ = fcntl(ei_keymap_get_fd(keymap), F_DUPFD_CLOEXEC, 0);
+        keymapSize_ = ei_keymap_get_size(keymap);
+      }
+    }
+  }
+
+  // mutter takes a device away when its monitors change, and offers
+  // another in its place.
+  void drop(ei_device* device) {
+    if (device == pointer_) {
+      ei_device_unref(pointer_);
+      pointer_ = nullptr;
+      pointerLive_ = false;
+    } else if (device == keyboard_) {
+      ei_device_unref(keyboard_);
+      keyboard_ = nullptr;
+      keyboardLive_ = false;
+      if (keymapFd_ >= 0) close(keymapFd_);
+      keymapFd_ = -1;
+    }
+  }
+
+  // The name of the keymap's first layout, compiled only when asked.
+  std::string readLayout() const {
+    if (keymapFd_ < 0 || keymapSize_ == 0) return "";
+    void* text = mmap(nullptr, keymapSize_, PROT_READ, MAP_PRIVATE, keymapFd_, 0);
+    if (text == MAP_FAILED) return "";
+    std::string name;
+    xkb::Context context = xkb::silentContext();
+    const char* chars = static_cast<const char*>(text);
+    if (context) {
+      xkb::Keymap keymap(xkb_keymap_new_from_buffer(context.get(), chars, strnlen(chars, keymapSize_),
+                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+      const char* layout = keymap ? xkb_keymap_layout_get_name(keymap.get(), 0) : nullptr;
+      if (layout) name = layout;
+    }
+    munmap(text, keymapSize_);
+    return name;
+  }
+
+  ei* ei_;
+  // The socket libei speaks on, a copy of its own, to see when it has
+  // room.
+  int socket_;
+  ei_seat* seat_ = nullptr;
+  ei_device* pointer_ = nullptr;
+  ei_device* keyboard_ = nullptr;
+  bool pointerLive_ = false;
+  bool keyboardLive_ = false;
+  // Whether this line sent an event on the device, which its frame ends.
+  bool pointerFrame_ = false;
+  bool keyboardFrame_ = false;
+  uint32_t sequence_ = 0;
+  std::vector<Region> regions_;
+  int keymapFd_ = -1;
+  std::size_t keymapSize_ = 0;
+  mutable bool layoutRead_ = false;
+  mutable std::string layout_;
+  struct ei_ping* ping_ = nullptr;
+  bool ponged_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool Eis::built() { return true; }
+
+backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
+  using backend::Outcome;
+  using Opened = backend::Opened<Eis>;
+  int socket = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ei* context = ei_new_sender(nullptr);
+  if (!context || socket < 0) {
+    if (context) ei_unref(context);
+    if (socket >= 0) close(socket);
+    close(fd);
+    return Opened::failed(Outcome::refused, "libei could not start");
+  }
+  ei_log_set_handler(context, silent);
+  ei_configure_name(context, "input-injector");
+  auto eis = std::make_unique<Libei>(context, socket);
+  // libei owns the socket from here, even when it fails.
+  if (int r = ei_setup_backend_fd(context, fd); r < 0)
+    return Opened::failed(Outcome::refused, std::string("libei refused mutter's socket: ") + std::strerror(-r));
+  std::string why;
+  if (!eis->settle(mappingIds, bound.end(), why)) return Opened::failed(Outcome::refused, why);
+  return {std::move(eis), {Outcome::connected, ""}};
+}
+
+}  // namespace mutter
