@@ -96,8 +96,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "input-injector reads one command per line 
 pointer, press or release a button, press or release a key, scroll) and
 posts each as a synthetic pointer, keyboard or scroll event. On Linux it
 posts through a wlroots Wayland compositor's virtual pointer and keyboard,
-through KWin's fake input on KDE Plasma, or else to the X display through
-the XTest extension. Host programs such as remote-control servers, test
+through KWin's fake input on KDE Plasma, through mutter's remote desktop on
+GNOME (over libei where the build has it), through a uinput device, or else
+to the X display through the XTest extension. Host programs such as remote-control servers, test
 harnesses and assistive tools start it once and stream lines to it.
 .
 input-injector-trace is the same program, but it prints every event
