@@ -81,8 +81,8 @@ class MutterSinkLayout : public ::testing::TestWithParam<Desktop> {};
 INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkDelivery,
                          ::testing::ValuesIn(gnome_shell_testing::mutterDesktops()), nameOf);
 // GNOME Shell lays out its monitors in logical pixels, where mutter alone
-// keeps device pixels: the layout's cases are mutter's.
-INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkLayout, ::testing::Values(mutter_testing::mutterItself()), nameOf);
+// keeps device pixels: the layout's cases are mutter's, both ways.
+INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkLayout, ::testing::ValuesIn(mutter_testing::mutterAlone()), nameOf);
 
 TEST_P(MutterSink, PointerPositions) {
   struct Case {

@@ -59,10 +59,8 @@ mutter_testing::Desktop gnomeShell() {
 }
 
 std::vector<mutter_testing::Desktop> mutterDesktops() {
-  std::vector<mutter_testing::Desktop> desktops = {mutter_testing::mutterItself()};
-  if (installed()) desktops.push_back(gnomeShell());
-  if (mutter_testing::versionOf(desktops.front()) >= wayland_testing::Version{45, 0})
-    desktops.push_back(mutter_testing::mutterWithoutEis());
+  std::vector<mutter_testing::Desktop> desktops = mutter_testing::mutterAlone();
+  if (installed()) desktops.insert(desktops.begin() + 1, gnomeShell());
   return desktops;
 }
 

@@ -112,6 +112,12 @@ Desktop mutterWithoutEis() {
   return desktop;
 }
 
+std::vector<Desktop> mutterAlone() {
+  std::vector<Desktop> desktops = {mutterItself()};
+  if (versionOf(desktops.front()) >= wayland_testing::Version{45, 0}) desktops.push_back(mutterWithoutEis());
+  return desktops;
+}
+
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
 
 wayland_testing::Version versionOf(const Desktop& desktop) {

@@ -41,6 +41,9 @@ struct Desktop {
 // mutter itself; and mutter behind a bus that refuses its emulated input.
 Desktop mutterItself();
 Desktop mutterWithoutEis();
+// mutter itself, and where mutter has emulated input (45 and later) mutter
+// with it refused: both ways of the backend on mutter alone.
+std::vector<Desktop> mutterAlone();
 
 // A private bus of this type ("session", "system") on {dir}/socket, which
 // lets everyone do anything and has no service directories, so it starts
