@@ -256,6 +256,30 @@ TEST_P(MutterSinkDelivery, TheEndOfALongStreamArrives) {
   EXPECT_EQ(only(seen, {"motion", "enter"}), (Lines{"enter 220 100"})) << joined(seen);
 }
 
+// A monitor that goes away ends its screen cast stream, and mutter offers
+// the emulated input's pointer again without its region: the product goes
+// on posting to the monitor left, and reads on in silence.
+TEST_P(MutterSinkDelivery, AMonitorTurnedOffMidStream) {
+  Mutter mutter({{1280, 720}, {1280, 720}}, GetParam());
+  Observer observer(mutter.compositor(), 0);
+  Product product(PRODUCT_PATH, mutter.compositor(), observer, productEnvironment(mutter), 640, 360);
+  product.write(std::string(kFence));
+  observer.drain(500);
+  product.write("M 100 100\n");
+  ASSERT_FALSE(observer.until("motion 100 100", 5000).empty());
+  ASSERT_TRUE(mutter.setScales({1, 0}));
+  // What goes while mutter replaces the pointer is lost there.
+  bool arrived = false;
+  for (int i = 0; i < 20 && !arrived; ++i) {
+    std::string at = std::to_string(200 + i);
+    product.write("M " + at + " 200\n");
+    arrived = !observer.until("motion " + at + " 200", 500).empty();
+  }
+  EXPECT_TRUE(arrived) << "nothing reached the monitor left";
+  product.write(aLongStream());
+  expectSilentEnd(product);
+}
+
 struct Seen {
   Lines first, second;
 };

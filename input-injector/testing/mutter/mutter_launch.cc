@@ -251,6 +251,7 @@ bool Mutter::setScales(const std::vector<double>& scales) {
   sd_bus_message_open_container(apply, 'a', "(iiduba(ssa{sv}))");
   int x = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
+    if (scales[i] == 0) continue;
     sd_bus_message_open_container(apply, 'r', "iiduba(ssa{sv})");
     sd_bus_message_append(apply, "iidub", x, 0, scales[i], 0u, static_cast<int>(i == 0));
     sd_bus_message_append(apply, "a(ssa{sv})", 1, found[i].connector.c_str(), found[i].mode.c_str(), 0);

@@ -84,7 +84,8 @@ class Mutter {
   std::vector<std::string> clientEnvironment() const;
 
   // Sets each monitor's scale, in the order of the monitors, placing them
-  // side by side again: true when mutter took it.
+  // side by side again: true when mutter took it. A scale of 0 turns that
+  // monitor off, as unplugging it would.
   bool setScales(const std::vector<double>& scales);
 
   // Ends mutter at once, as a crash would, and waits until the bus has let
