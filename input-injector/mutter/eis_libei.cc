@@ -24,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long the end of the input waits for mutter's answer to its ping.
 constexpr auto kPongPatience = std::chrono::seconds(2);
+// How long an event waits for the device that mutter took away to come
+// back: it replaces the pointer when the monitors change, the keyboard when
+// the keymap does, at once.
+constexpr auto kReplacement = std::chrono::seconds(1);
 
 // libei logs to standard error unless told otherwise.
 void silent(ei*, ei_log_priority, const char*, ei_log_context*) {}
@@ -78,19 +82,19 @@ class Libei final : public Eis {
   }
 
   void motion(double x, double y) override {
-    if (!pointerLive_) return;
+    if (!live(pointerLive_)) return;
     ei_device_pointer_motion_absolute(pointer_, x, y);
     pointerFrame_ = true;
   }
 
   void button(uint16_t evdev, bool pressed) override {
-    if (!pointerLive_) return;
+    if (!live(pointerLive_)) return;
     ei_device_button_button(pointer_, evdev, pressed);
     pointerFrame_ = true;
   }
 
   void wheel(int64_t clicks) override {
-    if (!pointerLive_ || clicks == 0) return;
+    if (clicks == 0 || !live(pointerLive_)) return;
     // 120 a click, as evdev's high resolution wheel counts; mutter takes
     // whole clicks only.
     ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(clicks * 120));
@@ -98,7 +102,7 @@ class Libei final : public Eis {
   }
 
   void key(uint16_t evdev, bool pressed) override {
-    if (!keyboardLive_) return;
+    if (!live(keyboardLive_)) return;
     ei_device_keyboard_key(keyboard_, evdev, pressed);
     keyboardFrame_ = true;
   }
@@ -137,6 +141,21 @@ class Libei final : public Eis {
   bool failed() const override { return failed_; }
 
  private:
+  // Whether the device is there to take an event; once after mutter took
+  // one away, waits a while for the next.
+  bool live(const bool& device) {
+    if (device || failed_ || !replacing_) return device;
+    replacing_ = false;
+    auto deadline = Clock::now() + kReplacement;
+    while (!device && !failed_) {
+      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
+      int wait = millisecondsUntil(deadline);
+      if (wait == 0 || ::poll(&fd, 1, wait) == 0) break;
+      dispatch();
+    }
+    return device;
+  }
+
   bool ready(const std::vector<std::string>& mappingIds) const {
     if (!keyboardLive_) return false;
     // Without a monitor mutter offers no absolute pointer.
@@ -246,6 +265,7 @@ class Libei final : public Eis {
   // mutter takes a device away when its monitors change, and offers
   // another in its place.
   void drop(ei_device* device) {
+    if (device == pointer_ || device == keyboard_) replacing_ = true;
     if (device == pointer_) {
       ei_device_unref(pointer_);
       pointer_ = nullptr;
@@ -286,6 +306,8 @@ class Libei final : public Eis {
   ei_device* keyboard_ = nullptr;
   bool pointerLive_ = false;
   bool keyboardLive_ = false;
+  // A device was taken away, and no event has waited for another yet.
+  bool replacing_ = false;
   // Whether this line sent an event on the device, which its frame ends.
   bool pointerFrame_ = false;
   bool keyboardFrame_ = false;
