@@ -6,7 +6,11 @@
 namespace {
 
 check::Report find() {
-  check::Report report = backend::choose().report;
+  backend::Choice choice = backend::choose();
+  check::Report report = std::move(choice.report);
+  // Asked here, where the product never pays for it.
+  if (choice.backend) report.keymap = choice.backend->keymapLayout();
+  if (!report.keymap.empty()) report.text += ", keymap " + report.keymap;
   // On X the backend reports the screen; its monitors, where RandR lists
   // them, say more.
   if (report.backend == "x11") {

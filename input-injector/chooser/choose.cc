@@ -96,7 +96,6 @@ check::Report reportOf(Attempt& winner) {
   report.outputs = std::move(winner.outputs);
   report.path = std::move(winner.path);
   report.regions = std::move(winner.regions);
-  report.keymap = std::move(winner.keymap);
   return report;
 }
 

@@ -66,6 +66,11 @@ class Backend {
   // sent. Comes right after a flush.
   virtual void finish() = 0;
 
+  // For input-injector-check alone, which asks once: the name of the
+  // layout of the keymap the server's keyboard takes, where the server
+  // tells it (mutter's emulated input); empty otherwise.
+  virtual std::string keymapLayout() { return ""; }
+
  protected:
   // False once the connection has failed: every later event is dropped.
   virtual bool usable() = 0;
@@ -103,11 +108,10 @@ struct Attempt {
   std::optional<check::Box> layout;
   std::vector<check::Output> outputs;
   // Connected, for a backend with more than one way: the one taken
-  // ("mutter (libei)"); the server's own input regions, in its
-  // coordinates; the layout of the keymap its keyboard takes.
+  // ("mutter (libei)"); and the server's own input regions, in its
+  // coordinates.
   std::string path;
   std::vector<check::Output> regions;
-  std::string keymap;
 };
 
 // The way of connecting of a backend that needs only its share of the

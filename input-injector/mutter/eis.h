@@ -43,10 +43,11 @@ class Eis {
                                    const backend::Deadline& bound);
   virtual ~Eis() = default;
 
-  // The pointer's regions, and the layout name of the keyboard's keymap
-  // (empty when mutter sent none, or it does not compile).
+  // The pointer's regions; and the layout name of the keyboard's keymap
+  // (empty when mutter sent none, or it does not compile), compiled only
+  // when asked.
   virtual const std::vector<Region>& regions() const = 0;
-  virtual const std::string& layout() const = 0;
+  virtual std::string layout() = 0;
 
   // The events of one line, each in mutter's coordinates and evdev's codes;
   // end() closes the line's frame and writes it out, waiting while mutter

@@ -73,12 +73,21 @@ class Libei final : public Eis {
 
   const std::vector<Region>& regions() const override { return regions_; }
 
-  const std::string& layout() const override {
-    if (!layoutRead_) {
-      layoutRead_ = true;
-      layout_ = readLayout();
+  std::string layout() override {
+    if (keymapFd_ < 0 || keymapSize_ == 0) return "";
+    void* text = mmap(nullptr, keymapSize_, PROT_READ, MAP_PRIVATE, keymapFd_, 0);
+    if (text == MAP_FAILED) return "";
+    std::string name;
+    xkb::Context context = xkb::silentContext();
+    const char* chars = static_cast<const char*>(text);
+    if (context) {
+      xkb::Keymap keymap(xkb_keymap_new_from_buffer(context.get(), chars, strnlen(chars, keymapSize_),
+                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+      const char* layout = keymap ? xkb_keymap_layout_get_name(keymap.get(), 0) : nullptr;
+      if (layout) name = layout;
     }
-    return layout_;
+    munmap(text, keymapSize_);
+    return name;
   }
 
   void motion(double x, double y) override {
@@ -279,24 +288,6 @@ class Libei final : public Eis {
     }
   }
 
-  // The name of the keymap's first layout, compiled only when asked.
-  std::string readLayout() const {
-    if (keymapFd_ < 0 || keymapSize_ == 0) return "";
-    void* text = mmap(nullptr, keymapSize_, PROT_READ, MAP_PRIVATE, keymapFd_, 0);
-    if (text == MAP_FAILED) return "";
-    std::string name;
-    xkb::Context context = xkb::silentContext();
-    const char* chars = static_cast<const char*>(text);
-    if (context) {
-      xkb::Keymap keymap(xkb_keymap_new_from_buffer(context.get(), chars, strnlen(chars, keymapSize_),
-                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
-      const char* layout = keymap ? xkb_keymap_layout_get_name(keymap.get(), 0) : nullptr;
-      if (layout) name = layout;
-    }
-    munmap(text, keymapSize_);
-    return name;
-  }
-
   ei* ei_;
   // The socket libei speaks on, a copy of its own, to see when it has
   // room.
@@ -315,8 +306,6 @@ class Libei final : public Eis {
   std::vector<Region> regions_;
   int keymapFd_ = -1;
   std::size_t keymapSize_ = 0;
-  mutable bool layoutRead_ = false;
-  mutable std::string layout_;
   struct ei_ping* ping_ = nullptr;
   bool ponged_ = false;
   bool failed_ = false;

@@ -96,6 +96,8 @@ class Emulated final : public Mutter {
     eis_->poll();
     session_->flush();
   }
+  std::string keymapLayout() override { return eis_->layout(); }
+
   void finish() override {
     eis_->finish();
     // What mutter has handled, its stage may still hold for the next frame;
@@ -230,8 +232,6 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const De
       attempt.regions.push_back({monitors[i].connector, regions[i].box, regions[i].scale});
       text += (i ? ", " : "") + describe(attempt.regions.back());
     }
-    attempt.keymap = eis->layout();
-    if (!attempt.keymap.empty()) text += ", keymap " + attempt.keymap;
   }
   attempt.units =
       "the pixels windows see, each monitor from its corner as the compositor places it; positions outside "
