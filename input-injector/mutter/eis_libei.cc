@@ -2,6 +2,8 @@
 // keeps in memory what the socket does not take; so each line waits until
 // the socket has room again, and a stalled mutter holds up the input rather
 // than a growing queue, as on the bus.
+#include "mutter/eis.h"
+
 #include <fcntl.h>
 #include <libei.h>
 #include <poll.h>
@@ -13,7 +15,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "mutter/eis.h"
+#include "core/wheel_units.h"
 #include "xkb/context.h"
 
 namespace mutter {
@@ -104,9 +106,8 @@ class Libei final : public Eis {
 
   void wheel(int64_t clicks) override {
     if (clicks == 0 || !live(pointerLive_)) return;
-    // 120 a click, as evdev's high resolution wheel counts; mutter takes
-    // whole clicks only.
-    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(clicks * 120));
+    // In evdev's high resolution units; mutter takes whole clicks only.
+    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(clicks * injector::wheel::kHiResPerClick));
     pointerFrame_ = true;
   }
 
