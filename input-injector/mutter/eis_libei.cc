@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/wheel_units.h"
 #include "xkb/context.h"
@@ -26,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 // How long the end of the input waits for mutter's answer to its ping.
 constexpr auto kPongPatience = std::chrono::seconds(2);
+// mutter pings the window that receives input, and takes it for hung once
+// more than 400 events reach it before the answer: the pointer leaves it
+// and nothing more arrives there. Handling the socket, mutter answers no
+// window meanwhile. So while the input comes faster than it is posted,
+// every this many frames wait until mutter has handled them, and then
+// leave it a break; a host that waits for its lines never meets it.
+constexpr int kBurst = 64;
+constexpr auto kBreak = std::chrono::milliseconds(2);
 // How long an event waits for the device that mutter took away to come
 // back: it replaces the pointer when the monitors change, the keyboard when
 // the keymap does, at once.
@@ -124,33 +133,51 @@ class Libei final : public Eis {
     if (keyboardFrame_ && keyboardLive_) ei_device_frame(keyboard_, now);
     pointerFrame_ = keyboardFrame_ = false;
     room();
+    if (++burst_ == kBurst) {
+      burst_ = 0;
+      // Waited for as long as the socket stays open, as on the bus.
+      sendPing();
+      awaitPong(Clock::time_point::max());
+      std::this_thread::sleep_for(kBreak);
+    }
   }
 
   void poll() override {
+    // The input has run dry: mutter has a break anyway.
+    burst_ = 0;
     pollfd fd{ei_get_fd(ei_), POLLIN, 0};
     if (!failed_ && ::poll(&fd, 1, 0) > 0) dispatch();
   }
 
   void finish() override {
-    if (failed_) return;
-    struct ei_ping* ping = ei_new_ping(ei_);
-    if (!ping) return;
-    ping_ = ping;
-    ei_ping(ping);
     auto deadline = Clock::now() + kPongPatience;
-    while (!failed_ && !ponged_) {
-      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
-      int wait = millisecondsUntil(deadline);
-      if (wait == 0 || ::poll(&fd, 1, wait) == 0) break;
-      dispatch();
-    }
-    ping_ = nullptr;
-    ei_ping_unref(ping);
+    awaitPong(deadline);
+    sendPing();
+    awaitPong(deadline);
   }
 
   bool failed() const override { return failed_; }
 
  private:
+  void sendPing() {
+    if (failed_ || ping_) return;
+    ping_ = ei_new_ping(ei_);
+    if (ping_) ei_ping(ping_);
+  }
+
+  // Waits until mutter has answered the ping in flight, if any, or the
+  // deadline.
+  void awaitPong(Clock::time_point deadline) {
+    while (ping_ && !failed_) {
+      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
+      int wait = millisecondsUntil(deadline);
+      if (wait == 0 || ::poll(&fd, 1, wait) == 0) break;
+      dispatch();
+    }
+    if (ping_) ei_ping_unref(ping_);
+    ping_ = nullptr;
+  }
+
   // Whether the device is there to take an event; once after mutter took
   // one away, waits a while for the next.
   bool live(const bool& device) {
@@ -243,7 +270,10 @@ class Libei final : public Eis {
         break;
       }
       case EI_EVENT_PONG:
-        if (ping_ && ei_event_pong_get_ping(event) == ping_) ponged_ = true;
+        if (ping_ && ei_event_pong_get_ping(event) == ping_) {
+          ei_ping_unref(ping_);
+          ping_ = nullptr;
+        }
         break;
       default:
         break;
@@ -307,8 +337,10 @@ class Libei final : public Eis {
   std::vector<Region> regions_;
   int keymapFd_ = -1;
   std::size_t keymapSize_ = 0;
+  // The ping in flight: none once mutter answered it.
   struct ei_ping* ping_ = nullptr;
-  bool ponged_ = false;
+  // Frames since the input last ran dry, or the last break.
+  int burst_ = 0;
   bool failed_ = false;
 };
 

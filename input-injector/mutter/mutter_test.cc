@@ -3,6 +3,7 @@
 // fullscreen on a monitor, receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -213,6 +214,20 @@ TEST_P(MutterSink, EachLineArrivesBeforeTheNextIsRead) {
   EXPECT_FALSE(observer.until("key 30 1", 5000).empty());
   product->write("K 0 0\n");
   EXPECT_FALSE(observer.until("key 30 0", 5000).empty());
+}
+
+// mutter takes a window that more than 400 events reach before it answers
+// mutter's ping for hung: the pointer leaves it. A host's burst of moves
+// across the window must not get there. The moves stay below where GNOME
+// Shell shows its notices.
+TEST_P(MutterSink, ABurstOfMovesKeepsTheWindow) {
+  std::string burst;
+  for (int i = 0; i < 3000; ++i)
+    burst += "M " + std::to_string(100 + i % 1000) + " " + std::to_string(400 + i / 1000) + "\n";
+  Lines seen = only(exchange(burst), {"motion", "enter", "leave"});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "motion 1099 402");
+  EXPECT_EQ(std::ranges::count(seen, std::string("leave")), 0) << joined(seen);
 }
 
 // What the product sends after mutter or the bus went away goes nowhere,
