@@ -13,6 +13,9 @@ struct Settings {
   // The Wayland case: the compositor's runtime directory and socket, our
   // reference client and the listening client.
   std::string waylandDir, waylandSocket, waylandRef, observer;
+  // The GNOME case: the path the product takes on this mutter ("libei" or
+  // "D-Bus"), as input-injector-check names it; it only labels the rows.
+  std::string gnomePath;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;
