@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/wheel_units.h"
+#include "mutter/pace.h"
 #include "xkb/context.h"
 
 namespace mutter {
@@ -27,14 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long the end of the input waits for mutter's answer to its ping.
 constexpr auto kPongPatience = std::chrono::seconds(2);
-// mutter pings the window that receives input, and takes it for hung once
-// more than 400 events reach it before the answer: the pointer leaves it
-// and nothing more arrives there. Handling the socket, mutter answers no
-// window meanwhile. So while the input comes faster than it is posted,
-// every this many frames wait until mutter has handled them, and then
-// leave it a break; a host that waits for its lines never meets it.
-constexpr int kBurst = 64;
-constexpr auto kBreak = std::chrono::milliseconds(2);
 // How long an event waits for the device that mutter took away to come
 // back: it replaces the pointer when the monitors change, the keyboard when
 // the keymap does, at once.

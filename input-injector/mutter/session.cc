@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "mutter/pace.h"
+
 namespace mutter {
 
 namespace {
@@ -306,6 +308,17 @@ int Session::connectToEis(const backend::Deadline& bound, std::vector<std::strin
 
 void Session::send(sd_bus_message* m) {
   if (!m) return;
+  if (++burst_ == kBurst) {
+    // Past mutter's pace (pace.h): once every call before has been
+    // answered, a break.
+    burst_ = 0;
+    sd_bus_message_set_expect_reply(m, 1);
+    Reply reply;
+    call(bus_, m, backend::Deadline::never().end(), reply);
+    if (gone(reply)) failed_ = true;
+    std::this_thread::sleep_for(kBreak);
+    return;
+  }
   if (++calls_ % kRoundTripEvery == 0) {
     // Waited for as long as the bus connection stays open: a stalled
     // mutter or bus loses nothing, and the input backs up meanwhile, as on
@@ -348,6 +361,8 @@ void Session::axis(double dy) {
 }
 
 void Session::flush() {
+  // The input has run dry: mutter has a break anyway.
+  burst_ = 0;
   if (failed_) return;
   if (sd_bus_flush(bus_) < 0) failed_ = true;
   // What has arrived (the bus's own signals), without waiting for more.

@@ -68,6 +68,8 @@ class Session {
   int version_ = 0;
   // Calls sent: every kRoundTripEvery-th waits for its reply.
   std::uint64_t calls_ = 0;
+  // Calls since the input last ran dry, or the last break (pace.h).
+  int burst_ = 0;
   bool failed_ = false;
 };
 
