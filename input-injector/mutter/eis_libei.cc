@@ -126,8 +126,7 @@ class Libei final : public Eis {
     if (keyboardFrame_ && keyboardLive_) ei_device_frame(keyboard_, now);
     pointerFrame_ = keyboardFrame_ = false;
     room();
-    if (++burst_ == kBurst) {
-      burst_ = 0;
+    if (pace_.due(Clock::now())) {
       // Waited for as long as the socket stays open, as on the bus.
       sendPing();
       awaitPong(Clock::time_point::max());
@@ -136,8 +135,6 @@ class Libei final : public Eis {
   }
 
   void poll() override {
-    // The input has run dry: mutter has a break anyway.
-    burst_ = 0;
     pollfd fd{ei_get_fd(ei_), POLLIN, 0};
     if (!failed_ && ::poll(&fd, 1, 0) > 0) dispatch();
   }
@@ -332,8 +329,7 @@ class Libei final : public Eis {
   std::size_t keymapSize_ = 0;
   // The ping in flight: none once mutter answered it.
   struct ei_ping* ping_ = nullptr;
-  // Frames since the input last ran dry, or the last break.
-  int burst_ = 0;
+  Pace pace_;
   bool failed_ = false;
 };
 

@@ -308,10 +308,9 @@ int Session::connectToEis(const backend::Deadline& bound, std::vector<std::strin
 
 void Session::send(sd_bus_message* m) {
   if (!m) return;
-  if (++burst_ == kBurst) {
-    // Past mutter's pace (pace.h): once every call before has been
-    // answered, a break.
-    burst_ = 0;
+  if (pace_.due(Clock::now())) {
+    // Past mutter's pace: once every call before has been answered, a
+    // break.
     sd_bus_message_set_expect_reply(m, 1);
     Reply reply;
     call(bus_, m, backend::Deadline::never().end(), reply);
@@ -361,8 +360,6 @@ void Session::axis(double dy) {
 }
 
 void Session::flush() {
-  // The input has run dry: mutter has a break anyway.
-  burst_ = 0;
   if (failed_) return;
   if (sd_bus_flush(bus_) < 0) failed_ = true;
   // What has arrived (the bus's own signals), without waiting for more.

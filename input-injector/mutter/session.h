@@ -11,6 +11,7 @@
 
 #include "linux/deadline.h"
 #include "linux/outcome.h"
+#include "mutter/pace.h"
 
 struct sd_bus;
 struct sd_bus_message;
@@ -68,8 +69,7 @@ class Session {
   int version_ = 0;
   // Calls sent: every kRoundTripEvery-th waits for its reply.
   std::uint64_t calls_ = 0;
-  // Calls since the input last ran dry, or the last break (pace.h).
-  int burst_ = 0;
+  Pace pace_;
   bool failed_ = false;
 };
 
