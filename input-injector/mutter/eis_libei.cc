@@ -59,20 +59,11 @@ class Libei final : public Eis {
 
   // Waits until both devices can be used, or the deadline.
   bool settle(const std::vector<std::string>& mappingIds, Clock::time_point deadline, std::string& why) {
-    for (;;) {
-      dispatch();
-      if (failed_) {
-        why = "mutter closed its emulated input";
-        return false;
-      }
-      if (ready(mappingIds)) return true;
-      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
-      int wait = millisecondsUntil(deadline);
-      if (wait == 0 || (::poll(&fd, 1, wait) == 0 && Clock::now() >= deadline)) {
-        why = "mutter's emulated input offered no pointer and keyboard in time";
-        return false;
-      }
-    }
+    dispatch();
+    if (dispatchUntil(deadline, [&] { return ready(mappingIds); })) return true;
+    why = failed_ ? "mutter closed its emulated input"
+                  : "mutter's emulated input offered no pointer and keyboard in time";
+    return false;
   }
 
   const std::vector<Region>& regions() const override { return regions_; }
@@ -158,12 +149,7 @@ class Libei final : public Eis {
   // Waits until mutter has answered the ping in flight, if any, or the
   // deadline.
   void awaitPong(Clock::time_point deadline) {
-    while (ping_ && !failed_) {
-      pollfd fd{ei_get_fd(ei_), POLLIN, 0};
-      int wait = millisecondsUntil(deadline);
-      if (wait == 0 || ::poll(&fd, 1, wait) == 0) break;
-      dispatch();
-    }
+    dispatchUntil(deadline, [&] { return !ping_; });
     if (ping_) ei_ping_unref(ping_);
     ping_ = nullptr;
   }
@@ -173,14 +159,21 @@ class Libei final : public Eis {
   bool live(const bool& device) {
     if (device || failed_ || !replacing_) return device;
     replacing_ = false;
-    auto deadline = Clock::now() + kReplacement;
-    while (!device && !failed_) {
+    return dispatchUntil(Clock::now() + kReplacement, [&] { return device; });
+  }
+
+  // Handles what mutter sends until `done`, the deadline or a closed
+  // connection; whether `done` came.
+  template <typename Done>
+  bool dispatchUntil(Clock::time_point deadline, Done done) {
+    while (!failed_ && !done()) {
       pollfd fd{ei_get_fd(ei_), POLLIN, 0};
       int wait = millisecondsUntil(deadline);
-      if (wait == 0 || ::poll(&fd, 1, wait) == 0) break;
-      dispatch();
+      int r = wait == 0 ? 0 : ::poll(&fd, 1, wait);
+      if (r == 0 || (r < 0 && errno != EINTR)) return false;
+      if (r > 0) dispatch();
     }
-    return device;
+    return !failed_;
   }
 
   bool ready(const std::vector<std::string>& mappingIds) const {
