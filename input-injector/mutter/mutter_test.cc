@@ -3,7 +3,6 @@
 // fullscreen on a monitor, receives.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -217,17 +216,18 @@ TEST_P(MutterSink, EachLineArrivesBeforeTheNextIsRead) {
 }
 
 // mutter takes a window that more than 400 events reach before it answers
-// mutter's ping for hung: the pointer leaves it. A host's burst of moves
-// across the window must not get there. The moves stay below where GNOME
-// Shell shows its notices.
+// mutter's ping for hung: the pointer leaves it for good, and nothing more
+// arrives there. A host's burst of moves across the window must not get
+// there: the last one arrives. (GNOME Shell's own chrome may pass over the
+// window meanwhile, and the pointer leave and enter again.) The moves stay
+// below where GNOME Shell shows its notices.
 TEST_P(MutterSink, ABurstOfMovesKeepsTheWindow) {
   std::string burst;
   for (int i = 0; i < 3000; ++i)
     burst += "M " + std::to_string(100 + i % 1000) + " " + std::to_string(400 + i / 1000) + "\n";
   Lines seen = only(exchange(burst), {"motion", "enter", "leave"});
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), "motion 1099 402");
-  EXPECT_EQ(std::ranges::count(seen, std::string("leave")), 0) << joined(seen);
+  EXPECT_EQ(seen.back(), "motion 1099 402") << "the last moves never arrived";
 }
 
 // What the product sends after mutter or the bus went away goes nowhere,
