@@ -123,13 +123,13 @@ class Emulated final : public Mutter {
 
   void key(uint16_t evdev, bool press) override {
     eis_->key(evdev, press);
-    eis_->end();
+    endLine();
   }
 
   void scroll(int32_t delta) override {
     // Wayland's positive axis values scroll down, macOS's and X's up.
     eis_->wheel(-steps_.turn(delta).steps);
-    eis_->end();
+    endLine();
   }
 
   std::unique_ptr<mutter::Eis> eis_;
@@ -151,26 +151,25 @@ std::vector<mutter::Region> inOrder(const std::vector<mutter::Region>& regions,
   return ordered;
 }
 
-// "Meta-0 1280x720 at 0,0", with the scale where it is not 1; a region's
-// always.
-std::string describe(const check::Output& region) {
-  char scale[32];
-  std::snprintf(scale, sizeof scale, " scale %g", region.scale);
-  return region.name + " " + std::to_string(region.box.width) + "x" + std::to_string(region.box.height) + " at " +
-         std::to_string(region.box.x) + "," + std::to_string(region.box.y) + scale;
-}
-
-std::string describe(const mutter::Monitor& m) {
-  std::string text = m.connector + " " + std::to_string(m.logical.width) + "x" +
-                     std::to_string(m.logical.height) + " at " + std::to_string(m.logical.x) + "," +
-                     std::to_string(m.logical.y);
-  if (m.scaleX != 1 || m.scaleY != 1) {
-    char scale[32];
-    std::snprintf(scale, sizeof scale, " scale %g", m.scaleX);
-    text += scale;
+// "Meta-0 1280x720 at 0,0", with " scale 2" after it when `scaled`.
+std::string describe(const std::string& name, const check::Box& box, double scale, bool scaled) {
+  std::string text = name + " " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
+                     std::to_string(box.x) + "," + std::to_string(box.y);
+  if (scaled) {
+    char words[32];
+    std::snprintf(words, sizeof words, " scale %g", scale);
+    text += words;
   }
   return text;
 }
+
+// A monitor tells its scale where it is not 1.
+std::string describe(const mutter::Monitor& m) {
+  return describe(m.connector, m.logical, m.scaleX, m.scaleX != 1 || m.scaleY != 1);
+}
+
+// A region always.
+std::string describe(const check::Output& region) { return describe(region.name, region.box, region.scale, true); }
 
 }  // namespace
 

@@ -308,17 +308,10 @@ int Session::connectToEis(const backend::Deadline& bound, std::vector<std::strin
 
 void Session::send(sd_bus_message* m) {
   if (!m) return;
-  if (pace_.due(Clock::now())) {
-    // Past mutter's pace: once every call before has been answered, a
-    // break.
-    sd_bus_message_set_expect_reply(m, 1);
-    Reply reply;
-    call(bus_, m, backend::Deadline::never().end(), reply);
-    if (gone(reply)) failed_ = true;
-    std::this_thread::sleep_for(kBreak);
-    return;
-  }
-  if (++calls_ % kRoundTripEvery == 0) {
+  // Past mutter's pace (pace.h), a break once every call before has been
+  // answered.
+  bool pause = pace_.due(Clock::now());
+  if (pause || ++calls_ % kRoundTripEvery == 0) {
     // Waited for as long as the bus connection stays open: a stalled
     // mutter or bus loses nothing, and the input backs up meanwhile, as on
     // a stalled X server. Only a closed connection or a reply that says
@@ -326,6 +319,7 @@ void Session::send(sd_bus_message* m) {
     Reply reply;
     call(bus_, m, backend::Deadline::never().end(), reply);
     if (gone(reply)) failed_ = true;
+    if (pause) std::this_thread::sleep_for(kBreak);
     return;
   }
   sd_bus_message_set_expect_reply(m, 0);

@@ -36,6 +36,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether the desktop's mutter has emulated input (ConnectToEIS): 45 and
+// later.
+bool offersEis(const Desktop& desktop) { return versionOf(desktop) >= wayland_testing::Version{45, 0}; }
+
 // The bus first, then pipewire on it, then the desktop's own lines, then
 // the desktop in place of the shell; each waits for the socket of the one
 // before. Their ids go to *.pid.
@@ -114,7 +118,7 @@ Desktop mutterWithoutEis() {
 
 std::vector<Desktop> mutterAlone() {
   std::vector<Desktop> desktops = {mutterItself()};
-  if (versionOf(desktops.front()) >= wayland_testing::Version{45, 0}) desktops.push_back(mutterWithoutEis());
+  if (offersEis(desktops.front())) desktops.push_back(mutterWithoutEis());
   return desktops;
 }
 
@@ -125,7 +129,7 @@ wayland_testing::Version versionOf(const Desktop& desktop) {
 }
 
 std::string pathOn(const Desktop& desktop, bool builtWithLibei) {
-  bool eis = builtWithLibei && !desktop.refusesEis && versionOf(desktop) >= wayland_testing::Version{45, 0};
+  bool eis = builtWithLibei && !desktop.refusesEis && offersEis(desktop);
   return eis ? "mutter (libei)" : "mutter (D-Bus)";
 }
 
