@@ -20,6 +20,10 @@ namespace {
 using wayland_testing::Compositor;
 using Env = std::vector<std::string>;
 
+// strace is needed only when this runs, so a machine without it still
+// builds: the test says what to install.
+bool haveStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
+
 // How often the program, run on this input, called connect() on the
 // compositor's socket.
 int connectsTo(const Compositor& compositor, const std::string& program, const std::string& input) {
@@ -29,7 +33,7 @@ int connectsTo(const Compositor& compositor, const std::string& program, const s
   close(fd);
   // No X display, and no session bus but the compositor's directory's.
   Env env = testing_process::plus(compositor.clientEnvironment(), {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"});
-  auto outcome = testing_process::run(STRACE_PATH, input, env,
+  auto outcome = testing_process::run("strace", input, env,
                                       {"-f", "-qq", "-e", "trace=connect", "-o", pattern, "--", program});
   EXPECT_EQ(outcome.signal, 0) << outcome.err;
   std::ifstream trace(pattern);
@@ -42,6 +46,7 @@ int connectsTo(const Compositor& compositor, const std::string& program, const s
 }
 
 TEST(StartUp, ConnectsToTheCompositorOnce) {
+  ASSERT_TRUE(haveStrace()) << "strace is missing (Debian: strace; tools/install-test-deps installs it)";
   struct Case {
     const char* name;
     wayland_testing::Launch launch;

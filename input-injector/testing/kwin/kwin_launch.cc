@@ -13,14 +13,30 @@ namespace {
 // KWin 5 has none.
 constexpr const char* kConfig = "[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n";
 
-// Moves the configuration and the entries to where KWin looks for them, copies KWin (the packaged
-// binary carries a file capability that a sandbox may not let it raise; a
+// KF6 finds applications, and so the entries that KWin 6 trusts, only
+// through an applications menu (its service cache is built from one): one
+// that holds every application, as a desktop's does, where the machine may
+// have none.
+constexpr const char* kMenu = R"(<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu>
+  <Name>Applications</Name>
+  <DefaultAppDirs/>
+  <DefaultDirectoryDirs/>
+  <DefaultMergeDirs/>
+  <Include><All/></Include>
+</Menu>
+)";
+
+// Moves the configuration, the menu and the entries to where KWin looks
+// for them, copies KWin (the packaged binary carries a file capability that a sandbox may not let it raise; a
 // plain copy of the same name runs anywhere), and starts it under a
 // private session bus, which dbus-run-session ends with it. KWin's own
 // process id goes to kwin.pid.
 constexpr const char* kScript = R"sh(set -e
-mkdir -p "$HOME/.config" "$HOME/.local/share/applications"
+mkdir -p "$HOME/.config/menus" "$HOME/.local/share/applications"
 mv "$HOME/kwinrc" "$HOME/.config/kwinrc"
+mv "$HOME/applications.menu" "$HOME/.config/menus/applications.menu"
 for entry in "$HOME"/*.desktop; do
   if [ -e "$entry" ]; then mv "$entry" "$HOME/.local/share/applications/"; fi
 done
@@ -40,6 +56,7 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int output
   launch.argv = {"sh", "-c", kScript, "kwin", "--width", std::to_string(width), "--height",
                  std::to_string(height), "--output-count", std::to_string(outputs), "--scale", scaleText};
   launch.files.push_back({"kwinrc", kConfig});
+  launch.files.push_back({"applications.menu", kMenu});
   for (const std::string& executable : trusted) {
     std::string name = std::filesystem::path(executable).filename();
     launch.files.push_back({name + ".desktop",
