@@ -25,10 +25,27 @@ endif()
 # The companion that writes the K lines of a text.
 install(TARGETS input-injector-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The other programs are documented in the same page; their names are links to it.
-install(FILES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-trace.1
-        ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-check.1
-        ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-text.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(INJECTOR_MAN_PAGES ${INJECTOR_MAN_PAGE} ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-trace.1
+    ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-check.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector-text.1)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # Installed compressed, as Debian's packages have them: gzip -9n, which
+  # keeps neither the name nor the time, so that the package is the same
+  # from one build to the next.
+  find_program(GZIP_EXECUTABLE gzip REQUIRED)
+  set(compressed "")
+  foreach(page ${INJECTOR_MAN_PAGES})
+    get_filename_component(name ${page} NAME)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/man/compressed/${name}.gz)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man/compressed
+      COMMAND ${GZIP_EXECUTABLE} -9n -c ${page} > ${out}
+      DEPENDS ${page} VERBATIM)
+    list(APPEND compressed ${out})
+  endforeach()
+  add_custom_target(man_pages_compressed ALL DEPENDS ${compressed})
+  set(INJECTOR_MAN_PAGES ${compressed})
+endif()
+install(FILES ${INJECTOR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The keycode table, for programs that name keys (macOS keycode, key, evdev
 # code, short name), and the stream that releases every key and button.
 install(FILES ${INJECTOR_KEYCODES_TSV} ${CMAKE_CURRENT_SOURCE_DIR}/examples/release-all.txt

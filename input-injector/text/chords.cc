@@ -56,4 +56,10 @@ bool appendChord(std::string& lines, std::string_view chord, std::string& unknow
   return true;
 }
 
+std::string refusalOf(std::string_view chord, std::string_view unknown) {
+  std::string words = unknown.empty() ? "an empty key name" : "no key is named '" + std::string(unknown) + "'";
+  if (chord != unknown) words += " in '" + std::string(chord) + "'";
+  return words;
+}
+
 }  // namespace text

@@ -14,4 +14,8 @@ namespace text {
 // appended then.
 bool appendChord(std::string& lines, std::string_view chord, std::string& unknown);
 
+// What is wrong with a chord that appendChord refused for `unknown`: the
+// name, and the chord around it where there is more to it.
+std::string refusalOf(std::string_view chord, std::string_view unknown);
+
 }  // namespace text

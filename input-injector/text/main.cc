@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
     for (const std::string& chord : options->words) {
       std::string unknown;
       if (!text::appendChord(lines, chord, unknown))
-        return fail((unknown.empty() ? "an empty key name" : "no key is named '" + unknown + "'") + " in " +
-                    chord + ": the names are in man input-injector, KEYCODES");
+        return fail(text::refusalOf(chord, unknown) + ": the names are in man input-injector, KEYCODES");
     }
   } else {
     std::string input;

@@ -93,16 +93,22 @@ TEST(Chords, ModifiersInOrderTheKeyTappedThenReleasedInReverse) {
   }
 }
 
-TEST(Chords, AnUnknownOrEmptyNameWritesNothing) {
+TEST(Chords, AnUnknownOrEmptyNameWritesNothingAndIsNamed) {
   struct Case {
     const char* chord;
     const char* unknown;
+    const char* refusal;
   };
-  for (const Case& c : {Case{"ctrl+nokey", "nokey"}, Case{"nokey+c", "nokey"}, Case{"ctrl+", ""}, Case{"+", ""}}) {
+  for (const Case& c : {Case{"ctrl+nokey", "nokey", "no key is named 'nokey' in 'ctrl+nokey'"},
+                        Case{"nokey+c", "nokey", "no key is named 'nokey' in 'nokey+c'"},
+                        Case{"nokey", "nokey", "no key is named 'nokey'"},
+                        Case{"ctrl+", "", "an empty key name in 'ctrl+'"}, Case{"+", "", "an empty key name in '+'"},
+                        Case{"", "", "an empty key name"}}) {
     std::string lines, unknown = "?";
     EXPECT_FALSE(appendChord(lines, c.chord, unknown)) << c.chord;
     EXPECT_EQ(lines, "") << c.chord;
     EXPECT_EQ(unknown, c.unknown) << c.chord;
+    EXPECT_EQ(refusalOf(c.chord, unknown), c.refusal);
   }
 }
 
