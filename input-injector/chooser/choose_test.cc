@@ -20,10 +20,6 @@ namespace {
 using wayland_testing::Compositor;
 using Env = std::vector<std::string>;
 
-// strace is needed only when this runs, so a machine without it still
-// builds: the test says what to install.
-bool haveStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
-
 // How often the program, run on this input, called connect() on the
 // compositor's socket.
 int connectsTo(const Compositor& compositor, const std::string& program, const std::string& input) {
@@ -46,7 +42,7 @@ int connectsTo(const Compositor& compositor, const std::string& program, const s
 }
 
 TEST(StartUp, ConnectsToTheCompositorOnce) {
-  ASSERT_TRUE(haveStrace()) << "strace is missing (Debian: strace; tools/install-test-deps installs it)";
+  testing_process::requireInstalled({"strace"});
   struct Case {
     const char* name;
     wayland_testing::Launch launch;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,21 @@ void refuseHostUinput(const char* path) {
       "desktop; run the tests as a user without write access to /dev/uinput\n";
   [[maybe_unused]] ssize_t told = ::write(2, kWhy, sizeof kWhy - 1);
   _exit(125);
+}
+
+void requireInstalled(const std::vector<std::string>& programs) {
+  const char* path = std::getenv("PATH");
+  for (const std::string& program : programs) {
+    bool found = false;
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; !found && start <= dirs.size();) {
+      std::size_t end = std::min(dirs.find(':', start), dirs.size());
+      std::string dir(dirs.substr(start, end - start));
+      found = access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0;
+      start = end + 1;
+    }
+    if (!found) throw std::runtime_error(program + " is missing: tools/install-test-deps installs it");
+  }
 }
 
 namespace {

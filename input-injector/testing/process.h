@@ -37,6 +37,11 @@ long peakKiB(const rusage& usage);
 // the product (/usr/bin/time, a compositor's command) is refused alike.
 void refuseHostUinput(const char* path);
 
+// Throws, naming the first of these programs that is not on PATH and the
+// script that installs it: what a test runs against is needed only when it
+// runs, so a machine without it still builds.
+void requireInstalled(const std::vector<std::string>& programs);
+
 struct Outcome {
   int status = -1;  // exit status, or -1 if the child did not exit normally
   int signal = 0;   // the signal that ended it, if one did

@@ -10,6 +10,8 @@ namespace {
 // The system bus, then the logind stand-in on it; the shell starts once
 // login1 has an owner. Their ids go to *.pid beside the rig's.
 constexpr const char* kBefore = R"sh(
+python3 -c 'import dbusmock' 2>/dev/null ||
+  { echo "python3-dbusmock is missing: tools/install-test-deps installs it" >&2; exit 1; }
 dbus-daemon --config-file="$HOME/system-bus.conf" --nofork &
 echo $! > system-bus.pid
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$HOME/system-bus"

@@ -55,6 +55,7 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int output
   std::snprintf(scaleText, sizeof scaleText, "%g", scale);
   launch.argv = {"sh", "-c", kScript, "kwin", "--width", std::to_string(width), "--height",
                  std::to_string(height), "--output-count", std::to_string(outputs), "--scale", scaleText};
+  launch.needs = {"kwin_wayland", "dbus-run-session"};
   launch.files.push_back({"kwinrc", kConfig});
   launch.files.push_back({"applications.menu", kMenu});
   for (const std::string& executable : trusted) {

@@ -61,6 +61,7 @@ wayland_testing::Launch launch(const std::vector<Monitor>& monitors, const Deskt
   wayland_testing::Launch l;
   l.argv = {"sh", "-c", kScript, desktop.program, desktop.program};
   l.argv.insert(l.argv.end(), desktop.arguments.begin(), desktop.arguments.end());
+  l.needs = {"dbus-daemon", "pipewire", desktop.program};
   std::string sizes;
   for (const Monitor& m : monitors)
     sizes += " --virtual-monitor " + std::to_string(m.width) + "x" + std::to_string(m.height);

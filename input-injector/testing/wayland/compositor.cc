@@ -135,6 +135,9 @@ Launch cage() {
 }
 
 Compositor::Compositor(const Launch& launch) {
+  std::vector<std::string> programs = {launch.argv.at(0)};
+  programs.insert(programs.end(), launch.needs.begin(), launch.needs.end());
+  testing_process::requireInstalled(programs);
   char pattern[] = "/tmp/wayland-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;

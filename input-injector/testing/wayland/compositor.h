@@ -36,6 +36,9 @@ struct Launch {
   std::vector<std::string> env;
   // Run as the test's own user, even as root.
   bool ownUser = false;
+  // What the launch runs beyond argv[0] (a script's programs), looked up
+  // with it before the start so that a missing one is named.
+  std::vector<std::string> needs = {};
 };
 
 // One headless output: its mode, its place in the layout and its scale.

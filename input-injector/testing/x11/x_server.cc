@@ -87,6 +87,7 @@ bool pump(Display* control, Display* data, Log& log, Done done) {
 }  // namespace
 
 XServer::XServer(const std::vector<std::string>& extraArguments) {
+  testing_process::requireInstalled({"Xvfb"});
   int fds[2];
   if (pipe2(fds, O_CLOEXEC)) throw std::runtime_error("pipe");
   pid_ = fork();
