@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by tools/fresh-machine and tools/debian13-root: laying a pristine
 # Debian root with debootstrap from the mirror this machine's apt already
 # uses, and entering one with bubblewrap. Needs root; bash.
