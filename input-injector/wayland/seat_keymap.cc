@@ -1,20 +1,31 @@
 #include "wayland/seat_keymap.h"
 
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace wayland {
 
 namespace {
 
+// The keymap is read, not mapped: a file shorter than its stated size, or
+// one that shrinks later, would fault in a mapping. A file that holds less
+// than the compositor says gives no keymap.
 void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
   auto* keymap = static_cast<std::string*>(data);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1) {
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      keymap->assign(static_cast<const char*>(text), size);
-      munmap(text, size);
+  struct stat file {};
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1 && fstat(fd, &file) == 0 &&
+      file.st_size >= static_cast<off_t>(size)) {
+    std::string text(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t got = pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
     }
+    if (done == size) *keymap = std::move(text);
   }
   close(fd);
 }

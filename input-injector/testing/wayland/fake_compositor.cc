@@ -35,4 +35,23 @@ std::vector<std::string> SilentCompositor::clientEnvironment() const {
   return {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir_};
 }
 
+FakeCompositor::FakeCompositor(const std::string& mode) {
+  char pattern[] = "/tmp/wayland-fake-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  child_ = std::make_unique<testing_process::Child>(FAKE_COMPOSITOR_PATH, std::vector<std::string>{},
+                                                    std::vector<std::string>{dir_, mode});
+  if (child_->readLine(10000) != "ready") throw std::runtime_error("the fake compositor did not start");
+}
+
+FakeCompositor::~FakeCompositor() {
+  child_.reset();
+  std::error_code error;
+  std::filesystem::remove_all(dir_, error);
+}
+
+std::vector<std::string> FakeCompositor::clientEnvironment() const {
+  return {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir_};
+}
+
 }  // namespace wayland_testing

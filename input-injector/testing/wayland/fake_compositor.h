@@ -1,10 +1,14 @@
-// A Wayland socket of the test's own that takes connections and never
-// answers them, for the fault no real compositor shows on purpose: a stray
-// listener where WAYLAND_DISPLAY points.
+// Wayland compositors of the test's own, for the faults no real compositor
+// shows on purpose: a stray listener where WAYLAND_DISPLAY points, and a
+// small compositor that misbehaves in one chosen way.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/process.h"
 
 namespace wayland_testing {
 
@@ -25,6 +29,30 @@ class SilentCompositor {
  private:
   std::string dir_;
   int listener_ = -1;
+};
+
+// fake_wayland_compositor run as a child on "wayland-0" in a fresh runtime
+// directory: a seat with a pointer and a keyboard and the wlroots virtual
+// input managers, which behaves but for its mode ("plain", "short-keymap":
+// a keymap whose file is far shorter than its stated size,
+// "protocol-error": every client refused with a protocol error).
+class FakeCompositor {
+ public:
+  // Returns once it listens; throws if it does not start.
+  explicit FakeCompositor(const std::string& mode);
+  ~FakeCompositor();
+  FakeCompositor(const FakeCompositor&) = delete;
+  FakeCompositor& operator=(const FakeCompositor&) = delete;
+
+  std::string path() const { return dir_ + "/wayland-0"; }
+  std::vector<std::string> clientEnvironment() const;
+  // The next input request a client made, as "button 272 1", "key 30 1" or
+  // "motion X Y XEXTENT YEXTENT"; nothing if none comes within the timeout.
+  std::optional<std::string> nextRequest(int timeoutMs) { return child_->readLine(timeoutMs); }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<testing_process::Child> child_;
 };
 
 }  // namespace wayland_testing
