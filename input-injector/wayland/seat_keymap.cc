@@ -1,31 +1,18 @@
 #include "wayland/seat_keymap.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "linux/sized_file.h"
 
 namespace wayland {
 
 namespace {
 
-// The keymap is read, not mapped: a file shorter than its stated size, or
-// one that shrinks later, would fault in a mapping. A file that holds less
-// than the compositor says gives no keymap.
+// A file that holds less than the compositor says gives no keymap.
 void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
   auto* keymap = static_cast<std::string*>(data);
-  struct stat file {};
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1 && fstat(fd, &file) == 0 &&
-      file.st_size >= static_cast<off_t>(size)) {
-    std::string text(size, '\0');
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t got = pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    if (done == size) *keymap = std::move(text);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1) {
+    if (std::optional<std::string> text = backend::readSizedFile(fd, size)) *keymap = std::move(*text);
   }
   close(fd);
 }
