@@ -101,6 +101,20 @@ TEST(StartUpBound, ASilentWaylandSocketIsGivenUp) {
                 "a silent Wayland socket");
 }
 
+// A listener whose backlog is full refuses each connect at once with
+// EAGAIN, until the server takes one: it is there, and as silent.
+TEST(StartUpBound, AFullXBacklogIsGivenUp) {
+  xtest_testing::FakeXServer full = xtest_testing::FakeXServer::full();
+  Env env = plus(kNothing, {"DISPLAY=" + full.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
+  expectGivenUp(env, xtest_testing::checkFailing(full.name(), "X display " + full.name() + " did not answer within 3 s"),
+                "a full X backlog");
+}
+
+TEST(StartUpBound, AFullWaylandBacklogIsGivenUp) {
+  wayland_testing::SilentCompositor full(true);
+  expectGivenUp(plus(kNothing, full.clientEnvironment()), silentCompositor(full.path()), "a full Wayland backlog");
+}
+
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {
   wayland_testing::Compositor sway(wayland_testing::sway());
   sway.pause();

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace wayland {
 
@@ -23,7 +27,57 @@ void quiet(const char*, va_list) {}
 // buffer would be close to full.
 constexpr std::size_t kFlushAt = 2048;
 
+// How often a connect is tried again while the compositor's listen backlog
+// is full.
+constexpr auto kBacklogRetry = std::chrono::milliseconds(5);
+
+// The socket the client library would connect to for WAYLAND_DISPLAY
+// (a name in XDG_RUNTIME_DIR, or a path); empty where it would not connect
+// by name (no runtime directory, a path too long): the library says so.
+std::string socketPathByName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) name = "wayland-0";
+  std::string path = name;
+  if (path[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return "";
+    path = std::string(runtime) + "/" + path;
+  }
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) return "";
+  return path;
+}
+
 }  // namespace
+
+// The library's connect blocks while the compositor's listen backlog is
+// full (a frozen compositor that earlier clients filled): the connect is
+// made here, non-blocking and tried again until `bound`.
+Connection::Reached Connection::reach(const backend::Deadline& bound) {
+  if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) return {wl_display_connect(nullptr), ""};
+  std::string path = socketPathByName();
+  if (path.empty()) return {wl_display_connect(nullptr), ""};
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return {nullptr, ""};
+  while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) {
+      close(fd);
+      return {nullptr, ""};
+    }
+    if (bound.passed()) {
+      close(fd);
+      return {nullptr, path};
+    }
+    std::this_thread::sleep_for(kBacklogRetry);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  wl_display* display = wl_display_connect_to_fd(fd);
+  if (!display) close(fd);
+  return {display, ""};
+}
 
 void Connection::global(void* data, wl_registry*, uint32_t name, const char* interface,
                         uint32_t version) {
@@ -53,7 +107,25 @@ std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
   if (handedStandardStream()) return nullptr;
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
-  connection->display_ = wl_display_connect(nullptr);
+  Reached reached = reach(bound);
+  if (!reached.display && !reached.backlogFull.empty()) {
+    // It is there and takes no one: as silent as one that accepts and
+    // never answers. A connection of our own stands in for it.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+    close(ends[1]);
+    reached.display = wl_display_connect_to_fd(ends[0]);
+    if (!reached.display) {
+      close(ends[0]);
+      return nullptr;
+    }
+    connection->display_ = reached.display;
+    connection->path_ = reached.backlogFull;
+    connection->failed_ = connection->silent_ = true;
+    connection->unanswered_ = backend::didNotAnswer("wayland compositor " + reached.backlogFull, bound);
+    return connection;
+  }
+  connection->display_ = reached.display;
   if (!connection->display_) return nullptr;
   static const wl_registry_listener listener = {
       .global = &Connection::global,
@@ -71,6 +143,7 @@ Connection::~Connection() {
 }
 
 std::string Connection::socketPath() const {
+  if (!path_.empty()) return path_;
   sockaddr_un address{};
   socklen_t length = sizeof address;
   if (getpeername(wl_display_get_fd(display_), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||

@@ -87,6 +87,13 @@ class Connection {
 
  private:
   Connection() = default;
+  // What connecting gave: the display, or none, with the socket's path
+  // when its listen backlog stayed full until the bound.
+  struct Reached {
+    wl_display* display;
+    std::string backlogFull;
+  };
+  static Reached reach(const backend::Deadline& bound);
   static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
   static void globalRemove(void* data, wl_registry*, uint32_t name);
 
@@ -103,6 +110,9 @@ class Connection {
   bool failed_ = false;
   bool silent_ = false;
   std::string unanswered_;
+  // The socket's path where getpeername has none to give (a compositor
+  // that never took the connection).
+  std::string path_;
 };
 
 // The standard stream WAYLAND_SOCKET names ("standard input" for 0), read

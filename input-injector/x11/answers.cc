@@ -21,9 +21,11 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace x11 {
 
@@ -31,6 +33,8 @@ namespace {
 
 // Display N's TCP port.
 constexpr int kTcpBase = 6000;
+// How often a connect is tried again while the listen backlog is full.
+constexpr auto kBacklogRetry = std::chrono::milliseconds(5);
 
 // What waiting gave: an answer (or the end of the connection), the
 // deadline, or a failure that says nothing of the server.
@@ -51,7 +55,14 @@ Waited waitFor(int fd, short events, const backend::Deadline& bound) {
 int connectTo(int family, const sockaddr* address, socklen_t length, const backend::Deadline& bound, bool& late) {
   int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (connect(fd, address, length) == 0) return fd;
+  int made;
+  // A local socket whose listen backlog is full refuses with EAGAIN (a
+  // frozen server that earlier clients filled): it is there, and is
+  // tried again until the deadline.
+  while ((made = connect(fd, address, length)) != 0 && (errno == EINTR || (errno == EAGAIN && !bound.passed())))
+    if (errno == EAGAIN) std::this_thread::sleep_for(kBacklogRetry);
+  if (made == 0) return fd;
+  if (errno == EAGAIN) late = true;
   if (errno == EINPROGRESS) {
     Waited waited = waitFor(fd, POLLOUT, bound);
     int error = 0;

@@ -15,8 +15,10 @@ namespace wayland_testing {
 class SilentCompositor {
  public:
   // Listens on "wayland-0" in a fresh runtime directory; throws if it
-  // cannot.
-  SilentCompositor();
+  // cannot. A full one's backlog is filled by connections of the test's
+  // own, as earlier clients fill a frozen compositor's: a connect is then
+  // refused with EAGAIN.
+  explicit SilentCompositor(bool full = false);
   ~SilentCompositor();
   SilentCompositor(const SilentCompositor&) = delete;
   SilentCompositor& operator=(const SilentCompositor&) = delete;
@@ -29,6 +31,7 @@ class SilentCompositor {
  private:
   std::string dir_;
   int listener_ = -1;
+  std::vector<int> fillers_;
 };
 
 // fake_wayland_compositor run as a child on "wayland-0" in a fresh runtime

@@ -100,11 +100,38 @@ FakeXServer::FakeXServer(bool answers, const std::string& reason) {
   name_ = ":" + std::to_string(number);
 }
 
-FakeXServer::FakeXServer(FakeXServer&& other) noexcept : pid_(other.pid_), name_(std::move(other.name_)) {
+FakeXServer FakeXServer::full() {
+  FakeXServer server;
+  int number = 0;
+  int listener = bindFreeDisplay(number);
+  server.name_ = ":" + std::to_string(number);
+  server.held_.push_back(listener);
+  if (listen(listener, 0) != 0) throw std::runtime_error("listen");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  std::memcpy(address.sun_path + 1, path.data(), path.size());
+  auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      close(fd);
+      if (errno == EAGAIN) return server;
+      throw std::runtime_error("connect to the full fake X server");
+    }
+    server.held_.push_back(fd);
+  }
+}
+
+FakeXServer::FakeXServer(FakeXServer&& other) noexcept
+    : pid_(other.pid_), name_(std::move(other.name_)), held_(std::move(other.held_)) {
   other.pid_ = -1;
+  other.held_.clear();
 }
 
 FakeXServer::~FakeXServer() {
+  for (int fd : held_) close(fd);
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace xtest_testing {
 
@@ -16,6 +17,10 @@ class FakeXServer {
   // client's setup with "Failed" and this reason.
   static FakeXServer silent();
   static FakeXServer refusing(const std::string& reason);
+  // Full: a listener whose backlog connections of the test's own have
+  // filled, as earlier clients fill a frozen server's, so that a connect
+  // is refused with EAGAIN.
+  static FakeXServer full();
 
   ~FakeXServer();
   FakeXServer(FakeXServer&& other) noexcept;
@@ -28,8 +33,12 @@ class FakeXServer {
  private:
   FakeXServer(bool answers, const std::string& reason);
 
+  FakeXServer() = default;
+
   pid_t pid_ = -1;
   std::string name_;
+  // The full one's listener and the connections that fill it.
+  std::vector<int> held_;
 };
 
 }  // namespace xtest_testing
