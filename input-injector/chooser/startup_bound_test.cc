@@ -8,7 +8,15 @@
 // GoogleTest first: Xlib's macros (None, Bool, True) would break it.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/report.h"
@@ -41,39 +49,50 @@ std::string stream() {
   return lines;
 }
 
+// A command that runs the program it is given after it, in a setting of
+// its own (a limit, a mount namespace); none for the program itself.
+using Wrapper = std::vector<std::string>;
+
 // The program run on this input with this environment, to its end, or
 // killed at kPatienceMs (timedOut); `wrote` tells whether it took all of it.
 Outcome runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
-                   bool* wrote = nullptr) {
-  testing_process::Child child(path, env, args);
-  bool all = child.write(input);
-  if (wrote) *wrote = all;
+                   bool* wrote = nullptr, const Wrapper& wrapper = {}) {
+  Env all = wrapper;
+  if (!all.empty()) {
+    all.erase(all.begin());
+    all.push_back(path);
+  }
+  all.insert(all.end(), args.begin(), args.end());
+  testing_process::Child child(wrapper.empty() ? path : wrapper.front(), env, all);
+  bool took = child.write(input);
+  if (wrote) *wrote = took;
   return child.finish(kPatienceMs);
 }
 
 // The three programs where this server does not answer, which the check
 // reports so.
-void expectGivenUp(const Env& env, const check::Report& expected, const std::string& what) {
+void expectGivenUp(const Env& env, const check::Report& expected, const std::string& what,
+                   const Wrapper& wrapper = {}) {
   SCOPED_TRACE(what);
   bool wrote = false;
-  auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote);
+  auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote, wrapper);
   ASSERT_FALSE(product.timedOut) << "the product did not end";
   EXPECT_TRUE(wrote) << "the product did not read all its input";
   EXPECT_EQ(product.status, 0);
   EXPECT_EQ(product.out + product.err, "");
 
-  auto words = runBounded(CHECK_PATH, "", env);
+  auto words = runBounded(CHECK_PATH, "", env, {}, nullptr, wrapper);
   ASSERT_FALSE(words.timedOut) << "the check did not end";
   EXPECT_EQ(words.status, 1);
   EXPECT_EQ(words.out, "");
   EXPECT_EQ(words.err, check::words(expected) + "\n");
-  auto json = runBounded(CHECK_PATH, "", env, {"--json"});
+  auto json = runBounded(CHECK_PATH, "", env, {"--json"}, nullptr, wrapper);
   ASSERT_FALSE(json.timedOut) << "the check --json did not end";
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.out, check::json(expected) + "\n");
   EXPECT_EQ(json.err, "");
 
-  auto text = runBounded(TEXT_PATH, "", env, {"hello"});
+  auto text = runBounded(TEXT_PATH, "", env, {"hello"}, nullptr, wrapper);
   ASSERT_FALSE(text.timedOut) << "input-injector-text did not end";
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "");
@@ -113,6 +132,111 @@ TEST(StartUpBound, AFullXBacklogIsGivenUp) {
 TEST(StartUpBound, AFullWaylandBacklogIsGivenUp) {
   wayland_testing::SilentCompositor full(true);
   expectGivenUp(plus(kNothing, full.clientEnvironment()), silentCompositor(full.path()), "a full Wayland backlog");
+}
+
+// Only the setup is answered: the round trips after it are bounded too.
+TEST(StartUpBound, AnXServerThatStallsAfterTheSetupIsGivenUp) {
+  xtest_testing::FakeXServer stalling = xtest_testing::FakeXServer::stalling();
+  Env env = plus(kNothing, {"DISPLAY=" + stalling.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
+  expectGivenUp(env,
+                xtest_testing::checkFailing(stalling.name(),
+                                            "X display " + stalling.name() + " did not answer within 3 s"),
+                "an X server that stalls after the setup");
+}
+
+// An authority file that never ends (a device) is not read at all.
+TEST(StartUpBound, AnAuthorityFileThatIsNoFileIsRefused) {
+  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  Env env = plus(kNothing, {"DISPLAY=" + silent.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir(),
+                            "XAUTHORITY=/dev/zero"});
+  expectGivenUp(env,
+                xtest_testing::checkFailing(silent.name(), "the X authority file /dev/zero is not a regular file of "
+                                                           "at most 1 MiB: XAUTHORITY must name the file that holds "
+                                                           "the display's cookie"),
+                "XAUTHORITY=/dev/zero");
+}
+
+// A name server that never answers: a UDP socket that is never read, which
+// the programs' resolver is pointed at in a mount namespace of their own.
+TEST(StartUpBound, AHostNameWhoseNameServerIsSilentIsGivenUp) {
+  int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(0x7f00004d);  // 127.0.0.77
+  if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    GTEST_SKIP() << "no UDP port 53 on 127.0.0.77 for a silent name server (it takes root)";
+  std::string resolv = ::testing::TempDir() + "/silent-resolv.conf";
+  std::ofstream(resolv) << "nameserver 127.0.0.77\noptions timeout:30 attempts:1\n";
+  Wrapper wrapper = {"unshare", "-m", "--", "sh", "-c",
+                     "mount --bind " + resolv + " /etc/resolv.conf && exec \"$0\" \"$@\""};
+  const std::string display = "silent-host.test:0";
+  Env env = plus(kNothing, {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
+  expectGivenUp(env,
+                xtest_testing::checkFailing(display, "the host name of X display " + display +
+                                                         " was not found within 3 s: its name server does not answer"),
+                "a silent name server", wrapper);
+  close(server);
+}
+
+// Where no process can be made for the probe of a display the library
+// alone reads, the display is given up, not taken as answered. Root's
+// processes are not counted: the programs run as nobody.
+TEST(StartUpBound, AProbeWithoutAProcessIsGivenUp) {
+  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  const std::string display = "unix/" + silent.name();
+  Env env = plus(kNothing, {"DISPLAY=" + display, "XDG_RUNTIME_DIR=/nonexistent", "HOME=/nonexistent"});
+  Wrapper wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--"};
+  expectGivenUp(env,
+                xtest_testing::checkFailing(display, "X display " + display +
+                                                         " could not be asked in a bound: no process for it "
+                                                         "(Resource temporarily unavailable)"),
+                "no process for the probe", wrapper);
+}
+
+// The children of process `pid`, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; list >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether process `pid` still runs (a zombie has ended).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// A program ended by a signal while its probe's child waits on a silent
+// server leaves no process behind.
+TEST(StartUpBound, TheProbeEndsWithTheProgram) {
+  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  Env env = plus(kNothing, {"DISPLAY=unix/" + silent.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    testing_process::Child product(PRODUCT_PATH, env);
+    std::vector<pid_t> probes;
+    for (int i = 0; i < 200 && probes.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      probes = childrenOf(product.pid());
+    }
+    ASSERT_EQ(probes.size(), 1u) << "no probe was seen";
+    kill(product.pid(), signal);
+    auto outcome = product.finish(kPatienceMs);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.signal, signal);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      gone = !running(probes[0]);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the probe " << probes[0] << " lives on";
+    if (!gone) kill(probes[0], SIGKILL);
+  }
 }
 
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {

@@ -21,6 +21,9 @@ class FakeXServer {
   // filled, as earlier clients fill a frozen server's, so that a connect
   // is refused with EAGAIN.
   static FakeXServer full();
+  // Stalling: answers each client's setup with "Success" (a server of no
+  // screens), then reads its requests and answers none.
+  static FakeXServer stalling();
 
   ~FakeXServer();
   FakeXServer(FakeXServer&& other) noexcept;
@@ -31,7 +34,7 @@ class FakeXServer {
   const std::string& name() const { return name_; }
 
  private:
-  FakeXServer(bool answers, const std::string& reason);
+  FakeXServer(bool answers, const std::string& reason, bool accepts = false);
 
   FakeXServer() = default;
 
