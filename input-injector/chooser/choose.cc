@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kwin/fake_input.h"
+#include "linux/descriptors.h"
 #include "linux/servers.h"
 #include "mutter/mutter.h"
 #include "uinput/uinput.h"
@@ -113,6 +114,9 @@ void silenced(std::vector<Attempt>& failed, const wayland::Connection& composito
 }  // namespace
 
 Choice choose() {
+  Choice refused;
+  refused.report.text = tooFewDescriptors();
+  if (!refused.report.text.empty()) return refused;
   const Deadline startUp = Deadline::startUp();
   // Each server's share of it, from its first step.
   std::optional<Server> sharing;

@@ -239,6 +239,21 @@ TEST(StartUpBound, TheProbeEndsWithTheProgram) {
   }
 }
 
+// Under a descriptor limit too low for start-up, the limit is named, not a
+// live server; one that leaves start-up its descriptors takes nothing.
+TEST(StartUpBound, TooFewDescriptorsAreNamed) {
+  xtest_testing::XServer server;
+  Env env = plus(kNothing, {"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
+  check::Report expected;
+  expected.text = "too few file descriptors: the limit (RLIMIT_NOFILE) is 5 and 3 are open, where start-up needs 8 "
+                  "more: raise it (ulimit -n)";
+  expectGivenUp(env, expected, "RLIMIT_NOFILE=5", {"prlimit", "--nofile=5", "--"});
+
+  auto enough = runBounded(CHECK_PATH, "", env, {}, nullptr, {"prlimit", "--nofile=16", "--"});
+  EXPECT_EQ(enough.status, 0) << enough.err;
+  EXPECT_EQ(enough.out, xtest_testing::checkPosting(server.name()).text + "\n");
+}
+
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {
   wayland_testing::Compositor sway(wayland_testing::sway());
   sway.pause();
