@@ -254,6 +254,29 @@ TEST(StartUpBound, TooFewDescriptorsAreNamed) {
   EXPECT_EQ(enough.out, xtest_testing::checkPosting(server.name()).text + "\n");
 }
 
+// A compositor that is there and cannot be used is named with its own
+// reason, not as no compositor at all: a socket this user may not reach
+// (the programs run as nobody, the socket's directory is root's alone),
+// and a compositor that refuses every client with a protocol error.
+TEST(StartUpBound, ACompositorThatCannotBeUsedSaysWhy) {
+  {
+    wayland_testing::SilentCompositor denied;
+    check::Report expected;
+    expected.socket = denied.path();
+    expected.text = "wayland compositor " + denied.path() +
+                    " is not open to this user: connecting to its socket was refused (Permission denied); run as "
+                    "the compositor's user, or let this one reach its socket";
+    expectGivenUp(plus(kNothing, plus(denied.clientEnvironment(), {"HOME=/nonexistent"})), expected,
+                  "a socket denied to this user", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  wayland_testing::FakeCompositor refusing("protocol-error");
+  check::Report expected;
+  expected.socket = refusing.path();
+  expected.text = "wayland compositor " + refusing.path() +
+                  " refused the connection with a protocol error (wl_display error 3) before it told its globals";
+  expectGivenUp(plus(kNothing, refusing.clientEnvironment()), expected, "a protocol error at once");
+}
+
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {
   wayland_testing::Compositor sway(wayland_testing::sway());
   sway.pause();

@@ -53,30 +53,38 @@ std::string socketPathByName() {
 // full (a frozen compositor that earlier clients filled): the connect is
 // made here, non-blocking and tried again until `bound`.
 Connection::Reached Connection::reach(const backend::Deadline& bound) {
-  if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) return {wl_display_connect(nullptr), ""};
+  if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed)
+    return {wl_display_connect(nullptr), "", ""};
   std::string path = socketPathByName();
-  if (path.empty()) return {wl_display_connect(nullptr), ""};
+  if (path.empty()) return {wl_display_connect(nullptr), "", ""};
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   path.copy(address.sun_path, sizeof address.sun_path - 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return {nullptr, ""};
+  if (fd < 0) return {nullptr, "", ""};
   while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EACCES || errno == EPERM) {
+      // It may be there: this user is not let in.
+      close(fd);
+      return {nullptr, path,
+              "wayland compositor " + path + " is not open to this user: connecting to its socket was refused (" +
+                  std::strerror(EACCES) + "); run as the compositor's user, or let this one reach its socket"};
+    }
     if (errno != EAGAIN) {
       close(fd);
-      return {nullptr, ""};
+      return {nullptr, "", ""};
     }
     if (bound.passed()) {
       close(fd);
-      return {nullptr, path};
+      return {nullptr, path, backend::didNotAnswer("wayland compositor " + path, bound)};
     }
     std::this_thread::sleep_for(kBacklogRetry);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   wl_display* display = wl_display_connect_to_fd(fd);
   if (!display) close(fd);
-  return {display, ""};
+  return {display, "", ""};
 }
 
 void Connection::global(void* data, wl_registry*, uint32_t name, const char* interface,
@@ -108,9 +116,10 @@ std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
   Reached reached = reach(bound);
-  if (!reached.display && !reached.backlogFull.empty()) {
-    // It is there and takes no one: as silent as one that accepts and
-    // never answers. A connection of our own stands in for it.
+  if (!reached.display && !reached.unusable.empty()) {
+    // It is there and takes no one (a full backlog, a socket this user
+    // may not reach): as unusable as one that accepts and never answers.
+    // A connection of our own stands in for it.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
     close(ends[1]);
@@ -120,9 +129,9 @@ std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
       return nullptr;
     }
     connection->display_ = reached.display;
-    connection->path_ = reached.backlogFull;
+    connection->path_ = reached.path;
     connection->failed_ = connection->silent_ = true;
-    connection->unanswered_ = backend::didNotAnswer("wayland compositor " + reached.backlogFull, bound);
+    connection->unanswered_ = reached.unusable;
     return connection;
   }
   connection->display_ = reached.display;
@@ -133,7 +142,18 @@ std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
   };
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &listener, connection.get());
-  if (!connection->roundtrip(bound) && !connection->silent()) return nullptr;
+  if (!connection->roundtrip(bound) && !connection->silent()) {
+    // A compositor that answers its first request with a protocol error
+    // refuses every client: told as such, not as no compositor at all.
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    int code = wl_display_get_protocol_error(connection->display_, &interface, &id);
+    if (!interface) return nullptr;
+    connection->silent_ = true;
+    connection->unanswered_ = "wayland compositor " + connection->socketPath() +
+                              " refused the connection with a protocol error (" + interface->name + " error " +
+                              std::to_string(code) + ") before it told its globals";
+  }
   return connection;
 }
 

@@ -79,7 +79,9 @@ class Connection {
   // A protocol error, or the compositor went away: nothing is sent after it.
   bool failed();
   // A bounded round trip ran out of time: the compositor accepted us and
-  // does not answer (stopped or frozen). failed() too.
+  // does not answer (stopped or frozen); or a compositor is there that
+  // cannot be used at all (its backlog full, its socket denied to this
+  // user, a protocol error at once). failed() too.
   bool silent() const { return silent_; }
   // That, in one line: "wayland compositor /run/user/1000/wayland-0 did
   // not answer within 3 s".
@@ -87,11 +89,13 @@ class Connection {
 
  private:
   Connection() = default;
-  // What connecting gave: the display, or none, with the socket's path
-  // when its listen backlog stayed full until the bound.
+  // What connecting gave: the display, or none, and where a compositor is
+  // there and cannot be used (its listen backlog stayed full until the
+  // bound, its socket is denied to this user) its path and why.
   struct Reached {
     wl_display* display;
-    std::string backlogFull;
+    std::string path;
+    std::string unusable;
   };
   static Reached reach(const backend::Deadline& bound);
   static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
