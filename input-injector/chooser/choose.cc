@@ -139,6 +139,11 @@ Choice choose() {
       silent = true;
     }
     if (silent && step.server == Server::wayland) continue;
+    // A backend that used up the compositor's share (mutter's bus that did
+    // not answer) leaves the others none: they are not tried, so that the
+    // compositor, which answered, is not taken for silent, and that
+    // backend's reason stands.
+    if (step.server == Server::wayland && share.passed() && !failed.empty()) continue;
     Attempt attempt = step.run(compositor, share);
     if (attempt.backend) {
       Choice choice{std::move(attempt.backend), reportOf(attempt)};

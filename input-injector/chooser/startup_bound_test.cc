@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "check/report.h"
+#include "testing/mutter/fake_mutter.h"
 #include "testing/mutter/mutter_launch.h"
 #include "testing/process.h"
 #include "testing/wayland/compositor.h"
@@ -275,6 +276,35 @@ TEST(StartUpBound, ACompositorThatCannotBeUsedSaysWhy) {
   expected.text = "wayland compositor " + refusing.path() +
                   " refused the connection with a protocol error (wl_display error 3) before it told its globals";
   expectGivenUp(plus(kNothing, refusing.clientEnvironment()), expected, "a protocol error at once");
+}
+
+// mutter that never answers its session's Start on a compositor that
+// answers: mutter's own reason is told, and the compositor is not blamed.
+TEST(StartUpBound, AMutterThatNeverStartsIsNamed) {
+  wayland_testing::FakeCompositor compositor("bare");
+  mutter_testing::FakeMutter mutter;
+  Env env = plus(kNothing, plus(compositor.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress()}));
+  auto words = runBounded(CHECK_PATH, "", env);
+  ASSERT_FALSE(words.timedOut);
+  EXPECT_EQ(words.status, 1);
+  EXPECT_NE(words.err.find("wayland compositor " + compositor.path() +
+                           ": mutter did not answer within 3 s when asked to start the session"),
+            std::string::npos)
+      << words.err;
+  EXPECT_EQ(words.err.find("compositor " + compositor.path() + " did not answer"), std::string::npos) << words.err;
+  auto json = runBounded(CHECK_PATH, "", env, {"--json"});
+  ASSERT_FALSE(json.timedOut);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("mutter did not answer within 3 s when asked to start the session"), std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("compositor " + compositor.path() + " did not answer"), std::string::npos) << json.out;
+
+  bool wrote = false;
+  auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote);
+  ASSERT_FALSE(product.timedOut);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(product.status, 0);
+  EXPECT_EQ(product.out + product.err, "");
 }
 
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {

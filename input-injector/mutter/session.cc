@@ -186,7 +186,12 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
     owner = name;
   }
   std::unique_ptr<Session> session(new Session(bus, owner));
-  auto refused = [](const std::string& step, const Reply& reply) {
+  // A call that ran out of time is mutter's silence, not a refusal.
+  auto refused = [&bound](const std::string& step, const Reply& reply) {
+    if (reply.errorName == "org.freedesktop.DBus.Error.Timeout" ||
+        reply.errorName == "org.freedesktop.DBus.Error.NoReply" || reply.error == "no answer in time")
+      return Opened::failed(Outcome::refused,
+                            "mutter did not answer within " + bound.length() + " when asked " + step);
     return Opened::failed(Outcome::refused, "mutter refused " + step + ": " +
                                                 (reply.error.empty() ? "an unexpected reply" : reply.error));
   };

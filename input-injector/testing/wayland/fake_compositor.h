@@ -38,7 +38,8 @@ class SilentCompositor {
 // directory: a seat with a pointer and a keyboard and the wlroots virtual
 // input managers, which behaves but for its mode ("plain", "short-keymap":
 // a keymap whose file is far shorter than its stated size,
-// "protocol-error": every client refused with a protocol error).
+// "protocol-error": every client refused with a protocol error, "bare":
+// the seat alone, without the wlroots protocols).
 class FakeCompositor {
  public:
   // Returns once it listens; throws if it does not start.

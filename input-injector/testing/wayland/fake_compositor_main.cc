@@ -10,6 +10,8 @@
 //   MODE  plain          behaves
 //         short-keymap   states a keyboard keymap far larger than its file
 //         protocol-error answers every new client with a protocol error
+//         bare           offers the seat alone, as a compositor without
+//                        the wlroots protocols
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,7 @@
 
 namespace {
 
-enum class Mode { plain, shortKeymap, protocolError };
+enum class Mode { plain, shortKeymap, protocolError, bare };
 Mode mode = Mode::plain;
 
 // A keymap that compiles, in a file of exactly its bytes.
@@ -166,14 +168,17 @@ int main(int argc, char** argv) {
   std::string modeName = argv[2];
   if (modeName == "short-keymap") mode = Mode::shortKeymap;
   else if (modeName == "protocol-error") mode = Mode::protocolError;
+  else if (modeName == "bare") mode = Mode::bare;
   else if (modeName != "plain") return 2;
   setenv("XDG_RUNTIME_DIR", argv[1], 1);
   wl_display* display = wl_display_create();
   if (!display || wl_display_add_socket(display, "wayland-0") != 0) return 1;
   wl_display_add_client_created_listener(display, &clientListener);
   wl_global_create(display, &wl_seat_interface, 7, nullptr, bindSeat);
-  wl_global_create(display, &zwlr_virtual_pointer_manager_v1_interface, 2, nullptr, bindPointerManager);
-  wl_global_create(display, &zwp_virtual_keyboard_manager_v1_interface, 1, nullptr, bindKeyboardManager);
+  if (mode != Mode::bare) {
+    wl_global_create(display, &zwlr_virtual_pointer_manager_v1_interface, 2, nullptr, bindPointerManager);
+    wl_global_create(display, &zwp_virtual_keyboard_manager_v1_interface, 1, nullptr, bindKeyboardManager);
+  }
   say("ready");
   wl_display_run(display);
   return 0;
