@@ -240,6 +240,31 @@ TEST(StartUpBound, TheProbeEndsWithTheProgram) {
   }
 }
 
+// Stopped for longer than all of start-up while it waits on a silent
+// compositor, the product still gives the live X server its share: the
+// bound is on the time spent waiting on servers, not on wall time.
+TEST(StartUpBound, AStoppedProgramDoesNotBlameTheServers) {
+  wayland_testing::SilentCompositor silent;
+  xtest_testing::XServer server;
+  Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
+  xtest_testing::Observer observer(server.name());
+  auto recorded = observer.record(
+      PRODUCT_PATH,
+      [](testing_process::Child& child) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(child.pid(), SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        kill(child.pid(), SIGCONT);
+        child.write("M 10 10\nD 0 10 10\nU 0 10 10\n");
+      },
+      xtest_testing::Record::KeysAndButtons, env);
+  EXPECT_EQ(recorded.outcome.status, 0);
+  EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
+  const std::vector<xtest_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
+                                                     {ButtonRelease, 1, Button1Mask, 10, 10}};
+  EXPECT_EQ(recorded.events, expected) << xtest_testing::describe(recorded.events);
+}
+
 // Under a descriptor limit too low for start-up, the limit is named, not a
 // live server; one that leaves start-up its descriptors takes nothing.
 TEST(StartUpBound, TooFewDescriptorsAreNamed) {
