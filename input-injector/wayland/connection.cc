@@ -263,8 +263,12 @@ void Connection::flush() {
       return;
     }
   }
-  // Events that have come in (outputs that came or went) are handled now,
-  // so that the next motion uses the layout as it is.
+  takeArrived();
+}
+
+void Connection::takeArrived() {
+  if (failed()) return;
+  int fd = wl_display_get_fd(display_);
   while (wl_display_prepare_read(display_) != 0) {
     if (wl_display_dispatch_pending(display_) < 0) {
       failed_ = true;

@@ -68,6 +68,11 @@ class Connection {
   // Sends what is queued, waiting while the socket is full, and dispatches
   // the events that have already arrived, without waiting for more.
   void flush();
+  // Dispatches the events that have already arrived (outputs that came,
+  // went or changed), without waiting for more and without a round trip:
+  // called before an event placed in the layout, which may have changed
+  // while the program waited for its line.
+  void takeArrived();
   // The input is over: a flush and a round trip, so that nothing sent is
   // lost when the process ends.
   void finish();

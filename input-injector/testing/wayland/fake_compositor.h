@@ -39,7 +39,8 @@ class SilentCompositor {
 // input managers, which behaves but for its mode ("plain", "short-keymap":
 // a keymap whose file is far shorter than its stated size,
 // "protocol-error": every client refused with a protocol error, "bare":
-// the seat alone, without the wlroots protocols).
+// the seat alone, without the wlroots protocols, "outputs": one output of
+// 1280x1024 that replace() changes).
 class FakeCompositor {
  public:
   // Returns once it listens; throws if it does not start.
@@ -53,6 +54,12 @@ class FakeCompositor {
   // The next input request a client made, as "button 272 1", "key 30 1" or
   // "motion X Y XEXTENT YEXTENT"; nothing if none comes within the timeout.
   std::optional<std::string> nextRequest(int timeoutMs) { return child_->readLine(timeoutMs); }
+  // "outputs": takes every output away and adds one of this size at 0,0;
+  // returns once it has told the clients.
+  bool replaceOutputs(int width, int height) {
+    return child_->write("replace " + std::to_string(width) + " " + std::to_string(height) + "\n") &&
+           child_->readLine(10000) == "replaced";
+  }
 
  private:
   std::string dir_;

@@ -12,6 +12,9 @@
 //         protocol-error answers every new client with a protocol error
 //         bare           offers the seat alone, as a compositor without
 //                        the wlroots protocols
+//         outputs        behaves, with one output of 1280x1024 at 0,0;
+//                        a line "replace W H" on its standard input takes
+//                        every output away and adds one of W x H at 0,0
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "virtual-keyboard-server.h"
 #include "virtual-pointer-server.h"
 
 namespace {
 
-enum class Mode { plain, shortKeymap, protocolError, bare };
+enum class Mode { plain, shortKeymap, protocolError, bare, outputs };
 Mode mode = Mode::plain;
 
 // A keymap that compiles, in a file of exactly its bytes.
@@ -152,6 +156,53 @@ void bindKeyboardManager(wl_client* client, void*, uint32_t version, uint32_t id
   wl_resource_set_implementation(manager, &kKeyboardManager, nullptr, nullptr);
 }
 
+// The outputs: each global's size, told on every bind.
+struct Output {
+  wl_global* global;
+  int32_t width, height;
+};
+std::vector<Output*> outputs;
+wl_display* server = nullptr;
+
+const struct wl_output_interface kOutput = {.release = destroyResource};
+void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
+  auto* output = static_cast<Output*>(data);
+  wl_resource* resource = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
+  wl_resource_set_implementation(resource, &kOutput, nullptr, nullptr);
+  wl_output_send_geometry(resource, 0, 0, 0, 0, WL_OUTPUT_SUBPIXEL_UNKNOWN, "fake", "fake",
+                          WL_OUTPUT_TRANSFORM_NORMAL);
+  wl_output_send_mode(resource, WL_OUTPUT_MODE_CURRENT, output->width, output->height, 60000);
+  if (version >= WL_OUTPUT_SCALE_SINCE_VERSION) wl_output_send_scale(resource, 1);
+  if (version >= WL_OUTPUT_NAME_SINCE_VERSION) wl_output_send_name(resource, "FAKE-1");
+  if (version >= WL_OUTPUT_DONE_SINCE_VERSION) wl_output_send_done(resource);
+}
+void addOutput(int32_t width, int32_t height) {
+  auto* output = new Output{nullptr, width, height};
+  output->global = wl_global_create(server, &wl_output_interface, 4, output, bindOutput);
+  outputs.push_back(output);
+}
+
+// Commands on standard input, a line each.
+std::string pending;
+int onCommand(int fd, uint32_t, void*) {
+  char chunk[256];
+  ssize_t got = read(fd, chunk, sizeof chunk);
+  if (got <= 0) return 0;
+  pending.append(chunk, static_cast<std::size_t>(got));
+  for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+    int width = 0, height = 0;
+    if (std::sscanf(pending.substr(0, end).c_str(), "replace %d %d", &width, &height) == 2) {
+      // Globals are removed from every client; their resources live on.
+      for (Output* output : outputs) wl_global_destroy(output->global);
+      outputs.clear();
+      addOutput(width, height);
+      wl_display_flush_clients(server);
+      say("replaced");
+    }
+  }
+  return 0;
+}
+
 // A client is refused before it can ask anything.
 void onClient(wl_listener*, void* data) {
   auto* client = static_cast<wl_client*>(data);
@@ -169,15 +220,20 @@ int main(int argc, char** argv) {
   if (modeName == "short-keymap") mode = Mode::shortKeymap;
   else if (modeName == "protocol-error") mode = Mode::protocolError;
   else if (modeName == "bare") mode = Mode::bare;
+  else if (modeName == "outputs") mode = Mode::outputs;
   else if (modeName != "plain") return 2;
   setenv("XDG_RUNTIME_DIR", argv[1], 1);
-  wl_display* display = wl_display_create();
+  wl_display* display = server = wl_display_create();
   if (!display || wl_display_add_socket(display, "wayland-0") != 0) return 1;
   wl_display_add_client_created_listener(display, &clientListener);
   wl_global_create(display, &wl_seat_interface, 7, nullptr, bindSeat);
   if (mode != Mode::bare) {
     wl_global_create(display, &zwlr_virtual_pointer_manager_v1_interface, 2, nullptr, bindPointerManager);
     wl_global_create(display, &zwp_virtual_keyboard_manager_v1_interface, 1, nullptr, bindKeyboardManager);
+  }
+  if (mode == Mode::outputs) {
+    addOutput(1280, 1024);
+    wl_event_loop_add_fd(wl_display_get_event_loop(display), 0, WL_EVENT_READABLE, onCommand, nullptr);
   }
   say("ready");
   wl_display_run(display);
