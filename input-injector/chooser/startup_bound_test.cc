@@ -1,10 +1,15 @@
 // Start-up always ends: a server that accepts the connection and never
 // answers (a silent X socket, a silent Wayland socket, a stopped sway, a
-// stopped mutter) is given up at its share of the start-up's bound. The
-// product then reads all its input and ends silently with status 0, the
-// check names the server and how long it had, and input-injector-text ends
-// with status 1 and one line. A silent compositor before a live X server
-// leaves the events to X.
+// stopped mutter), one whose listen backlog is full, an X server that
+// answers only its setup, a silent name server, an authority file that
+// never ends, and a probe that cannot be made are given up at the server's
+// share of the start-up's bound. The product then reads all its input and
+// ends silently with status 0, the check names the cause, and
+// input-injector-text ends with status 1 and one line. A descriptor limit,
+// a socket denied to the user, a compositor's protocol error and mutter
+// that never starts its session are named as such. A silent compositor
+// before a live X server leaves the events to X, even to a program stopped
+// meanwhile; and the probe's child ends with the program.
 // GoogleTest first: Xlib's macros (None, Bool, True) would break it.
 #include <gtest/gtest.h>
 
@@ -15,6 +20,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,39 +246,14 @@ TEST(StartUpBound, TheProbeEndsWithTheProgram) {
   }
 }
 
-// Stopped for longer than all of start-up while it waits on a silent
-// compositor, the product still gives the live X server its share: the
-// bound is on the time spent waiting on servers, not on wall time.
-TEST(StartUpBound, AStoppedProgramDoesNotBlameTheServers) {
-  wayland_testing::SilentCompositor silent;
-  xtest_testing::XServer server;
-  Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
-  xtest_testing::Observer observer(server.name());
-  auto recorded = observer.record(
-      PRODUCT_PATH,
-      [](testing_process::Child& child) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        kill(child.pid(), SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::seconds(7));
-        kill(child.pid(), SIGCONT);
-        child.write("M 10 10\nD 0 10 10\nU 0 10 10\n");
-      },
-      xtest_testing::Record::KeysAndButtons, env);
-  EXPECT_EQ(recorded.outcome.status, 0);
-  EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
-  const std::vector<xtest_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
-                                                     {ButtonRelease, 1, Button1Mask, 10, 10}};
-  EXPECT_EQ(recorded.events, expected) << xtest_testing::describe(recorded.events);
-}
-
 // Under a descriptor limit too low for start-up, the limit is named, not a
 // live server; one that leaves start-up its descriptors takes nothing.
 TEST(StartUpBound, TooFewDescriptorsAreNamed) {
   xtest_testing::XServer server;
   Env env = plus(kNothing, {"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   check::Report expected;
-  expected.text = "too few file descriptors: the limit (RLIMIT_NOFILE) is 5 and 3 are open, where start-up needs 8 "
-                  "more: raise it (ulimit -n)";
+  expected.text = "too few file descriptors: the limit (RLIMIT_NOFILE) is 5, where start-up needs 8 free beyond "
+                  "those open: raise it (ulimit -n)";
   expectGivenUp(env, expected, "RLIMIT_NOFILE=5", {"prlimit", "--nofile=5", "--"});
 
   auto enough = runBounded(CHECK_PATH, "", env, {}, nullptr, {"prlimit", "--nofile=16", "--"});
@@ -349,20 +330,30 @@ TEST(StartUpBound, AStoppedMutterIsGivenUp) {
   mutter.resumeMutter();
 }
 
-TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
-  wayland_testing::SilentCompositor silent;
-  xtest_testing::XServer server;
-  Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
-
-  xtest_testing::Observer observer(server.name());
+// A click at (10, 10) written to the product, after `before` ran, arrives
+// on the X server `display` (beside a silent compositor, in `env`).
+void expectTheClickOnX(const Env& env, const std::string& display,
+                       const std::function<void(testing_process::Child&)>& before) {
+  xtest_testing::Observer observer(display);
   auto recorded = observer.record(
-      PRODUCT_PATH, [](testing_process::Child& child) { child.write("M 10 10\nD 0 10 10\nU 0 10 10\n"); },
+      PRODUCT_PATH,
+      [&](testing_process::Child& child) {
+        before(child);
+        child.write("M 10 10\nD 0 10 10\nU 0 10 10\n");
+      },
       xtest_testing::Record::KeysAndButtons, env);
   EXPECT_EQ(recorded.outcome.status, 0);
   EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
   const std::vector<xtest_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
                                                      {ButtonRelease, 1, Button1Mask, 10, 10}};
   EXPECT_EQ(recorded.events, expected) << xtest_testing::describe(recorded.events);
+}
+
+TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
+  wayland_testing::SilentCompositor silent;
+  xtest_testing::XServer server;
+  Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
+  expectTheClickOnX(env, server.name(), [](testing_process::Child&) {});
 
   check::Report report = xtest_testing::checkPosting(server.name());
   report.warning = "only X clients will see the events, not native Wayland windows: " +
@@ -371,6 +362,21 @@ TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
   ASSERT_FALSE(json.timedOut) << "the check did not end";
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.out, check::json(report) + "\n");
+}
+
+// Stopped for longer than all of start-up while it waits on a silent
+// compositor, the product still gives the live X server its share: the
+// bound is on the time spent waiting on servers, not on wall time.
+TEST(StartUpBound, AStoppedProgramDoesNotBlameTheServers) {
+  wayland_testing::SilentCompositor silent;
+  xtest_testing::XServer server;
+  Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
+  expectTheClickOnX(env, server.name(), [](testing_process::Child& child) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(child.pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    kill(child.pid(), SIGCONT);
+  });
 }
 
 }  // namespace

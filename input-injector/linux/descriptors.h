@@ -28,9 +28,9 @@ inline std::string tooFewDescriptors() {
   for (int fd = 0; fd < cap; ++fd)
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) ++open;
   if (cap - open >= kStartUpDescriptors) return "";
-  return "too few file descriptors: the limit (RLIMIT_NOFILE) is " + std::to_string(cap) + " and " +
-         std::to_string(open) + " are open, where start-up needs " + std::to_string(kStartUpDescriptors) +
-         " more: raise it (ulimit -n)";
+  return "too few file descriptors: the limit (RLIMIT_NOFILE) is " + std::to_string(cap) +
+         ", where start-up needs " + std::to_string(kStartUpDescriptors) +
+         " free beyond those open: raise it (ulimit -n)";
 }
 
 }  // namespace backend
