@@ -288,7 +288,7 @@ TEST(StartUpBound, ACompositorThatCannotBeUsedSaysWhy) {
 // answers: mutter's own reason is told, and the compositor is not blamed.
 TEST(StartUpBound, AMutterThatNeverStartsIsNamed) {
   wayland_testing::FakeCompositor compositor("bare");
-  mutter_testing::FakeMutter mutter;
+  mutter_testing::FakeMutter mutter("never-start");
   Env env = plus(kNothing, plus(compositor.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress()}));
   auto words = runBounded(CHECK_PATH, "", env);
   ASSERT_FALSE(words.timedOut);

@@ -15,7 +15,7 @@
 
 namespace mutter_testing {
 
-FakeMutter::FakeMutter() {
+FakeMutter::FakeMutter(const std::string& mode) {
   char pattern[] = "/tmp/fake-mutter-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
@@ -24,8 +24,9 @@ FakeMutter::FakeMutter() {
       "dbus-daemon", std::vector<std::string>{},
       std::vector<std::string>{"--config-file=" + dir_ + "/bus.conf", "--nofork", "--print-address=1"});
   if (!bus_->readLine(10000)) throw std::runtime_error("the fake mutter's bus did not start");
-  mutter_ = std::make_unique<testing_process::Child>(FAKE_MUTTER_PATH,
-                                                     std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + busAddress()});
+  mutter_ = std::make_unique<testing_process::Child>(
+      FAKE_MUTTER_PATH, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + busAddress()},
+      std::vector<std::string>{mode});
   if (mutter_->readLine(10000) != "ready") throw std::runtime_error("the fake mutter did not start");
 }
 

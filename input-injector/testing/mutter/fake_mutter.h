@@ -1,6 +1,8 @@
 // A mutter remote desktop of the test's own (fake_mutter) on a private
-// session bus of its own, for the fault no real mutter shows on purpose: a
-// session whose Start is never answered. Both are stopped by process id.
+// session bus of its own, for the faults no real mutter shows on purpose:
+// a session whose Start is never answered ("never-start"), an idle monitor
+// that never answers ("idle-silent") or tells 2^63 ms ("idle-huge"). Both
+// are stopped by process id.
 #pragma once
 
 #include <memory>
@@ -14,13 +16,15 @@ class FakeMutter {
  public:
   // Starts the bus and the remote desktop on it; throws if either does not
   // start.
-  FakeMutter();
+  explicit FakeMutter(const std::string& mode);
   ~FakeMutter();
   FakeMutter(const FakeMutter&) = delete;
   FakeMutter& operator=(const FakeMutter&) = delete;
 
   // For DBUS_SESSION_BUS_ADDRESS.
   std::string busAddress() const { return "unix:path=" + dir_ + "/bus"; }
+  // Whether the session was stopped within the timeout.
+  bool stopped(int timeoutMs) { return mutter_->readLine(timeoutMs) == "stopped"; }
 
  private:
   std::string dir_;
