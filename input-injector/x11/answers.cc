@@ -3,10 +3,10 @@
 // "host:1") it connects where the library would (the abstract socket, then
 // the socket file, then TCP) and sends a setup request of protocol version
 // 0, which a live server answers at once with a refusal and no work; any
-// answer, even the connection closed, counts. A server that answers that
-// is then asked one round trip on a connection of the library's own (with
-// its authorization), read without blocking, for one that answers setups
-// and nothing after. Any other form (a protocol or a path before the
+// answer, even the connection closed, counts. A listener that answers it
+// otherwise than an X server does (with an acceptance) is then asked one
+// round trip on a connection of the library's own (with its authorization),
+// read without blocking, for one that answers setups and nothing after. Any other form (a protocol or a path before the
 // display) is probed with the library's own connect and round trip, in a
 // child process ended at the deadline: exact, but a fork costs more than a
 // start-up on X. A thread could not be abandoned cleanly (the library would
@@ -167,15 +167,26 @@ int connectTcp(const std::string& host, int number, const backend::Deadline& bou
   return fd;
 }
 
-// Whether the server on this connection says nothing by the deadline.
-bool silentOn(int fd, const backend::Deadline& bound) {
+// What the server on this connection gave the setup request of protocol
+// 0.0: nothing by the deadline, the refusal an X server gives it, or
+// anything else (an acceptance, the connection closed).
+enum class Setup { silent, refused, other };
+
+Setup askSetup(int fd, const backend::Deadline& bound) {
   // Byte order, unused, protocol 0.0, no authorization, unused.
   const unsigned char request[12] = {'l', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  bool silent = false;
-  if (send(fd, request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request))
-    silent = waitFor(fd, POLLIN, bound) == Waited::deadline;
+  Setup answer = Setup::other;
+  if (send(fd, request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request)) {
+    if (waitFor(fd, POLLIN, bound) == Waited::deadline) {
+      answer = Setup::silent;
+    } else {
+      // "Failed" is a zero byte.
+      unsigned char first = 1;
+      if (recv(fd, &first, 1, MSG_DONTWAIT) == 1 && first == 0) answer = Setup::refused;
+    }
+  }
   close(fd);
-  return silent;
+  return answer;
 }
 
 // A connection of the library's own asked one round trip, by the
@@ -300,7 +311,12 @@ Probe probe(const std::string& display, const backend::Deadline& bound) {
   // Where it was reached by a name, the library is given the address.
   if (!address.empty() && !host.empty())
     probe.display = address + ":" + std::to_string(number) + "." + std::to_string(screen);
-  if (silentOn(fd, bound) || !answersRoundTrip(probe.display, bound))
+  // An X server refuses that setup at once. What answers otherwise may be
+  // a listener that takes setups and nothing after them: it is asked a
+  // round trip too. A server's full setup takes milliseconds (Xvfb's some
+  // 20), so one that refuses as X does is not asked again.
+  Setup setup = askSetup(fd, bound);
+  if (setup == Setup::silent || (setup == Setup::other && !answersRoundTrip(probe.display, bound)))
     probe.unanswered = backend::didNotAnswer(server, bound);
   return probe;
 }
