@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kwin/fake_input.h"
+#include "linux/descriptors.h"
 #include "linux/servers.h"
 #include "mutter/mutter.h"
 #include "uinput/uinput.h"
@@ -113,6 +114,9 @@ void silenced(std::vector<Attempt>& failed, const wayland::Connection& composito
 }  // namespace
 
 Choice choose() {
+  Choice refused;
+  refused.report.text = tooFewDescriptors();
+  if (!refused.report.text.empty()) return refused;
   const Deadline startUp = Deadline::startUp();
   // Each server's share of it, from its first step.
   std::optional<Server> sharing;
@@ -135,6 +139,11 @@ Choice choose() {
       silent = true;
     }
     if (silent && step.server == Server::wayland) continue;
+    // A backend that used up the compositor's share (mutter's bus that did
+    // not answer) leaves the others none: they are not tried, so that the
+    // compositor, which answered, is not taken for silent, and that
+    // backend's reason stands.
+    if (step.server == Server::wayland && share.passed() && !failed.empty()) continue;
     Attempt attempt = step.run(compositor, share);
     if (attempt.backend) {
       Choice choice{std::move(attempt.backend), reportOf(attempt)};

@@ -21,6 +21,11 @@ void waitReadable(int fd);
 // first in every program's main; nothing where streams are not descriptors.
 void holdStandardStreams();
 
+// Whether descriptor fd is closed, asked before holdStandardStreams fills
+// it: a program whose output is closed says that its writes went nowhere.
+// False where a closed stream's writes fail by themselves (Windows).
+bool streamClosed(int fd);
+
 // Makes a write to a pipe whose reader has gone fail with EPIPE, where the
 // system would end the process (SIGPIPE); nothing where it does not.
 void keepOnBrokenPipe();

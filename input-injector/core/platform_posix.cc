@@ -50,6 +50,8 @@ void holdStandardStreams() {
   }
 }
 
+bool streamClosed(int fd) { return fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
+
 void keepOnBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void binaryMode(int) {}

@@ -24,6 +24,9 @@ void waitReadable(int) { Sleep(1); }
 // fail; a connection never takes their numbers.
 void holdStandardStreams() {}
 
+// The runtime's descriptors for missing handles fail every write.
+bool streamClosed(int) { return false; }
+
 // A write to a pipe without a reader fails with an error here anyway.
 void keepOnBrokenPipe() {}
 

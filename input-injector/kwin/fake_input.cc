@@ -68,6 +68,7 @@ class FakeInput final : public Backend {
   bool usable() override { return !connection_->failed(); }
 
   void move(CGPoint at) override {
+    layout_->current();
     std::optional<wayland::Point> to = wayland::place(at, pointer_, layout_->box());
     if (!to || to == pointer_) return;
     org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_double(to->x),

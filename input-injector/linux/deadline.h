@@ -25,15 +25,19 @@ class Deadline {
   // in milliseconds, even on a loaded machine.
   static constexpr std::chrono::seconds kPerServer{3};
 
-  // All of start-up: each server of kServerOrder in turn gets its share.
+  // All of start-up: each server of kServerOrder in turn gets its share,
+  // kPerServer each.
   static Deadline startUp() { return Deadline(Clock::now(), Clock::now() + kPerServer * std::size(kServerOrder)); }
   // No bound: for the waits after start-up, where a stall loses nothing.
   static Deadline never() { return Deadline(Clock::now(), Clock::time_point::max()); }
 
-  // The share of the server tried next: kPerServer from now, within this.
+  // The share of the server tried next: kPerServer from now, whatever
+  // time went by before it. The bound is on the time spent waiting on the
+  // servers: a program stopped (SIGSTOP, a suspended terminal) during one
+  // server's share must not take the next server for silent.
   Deadline share() const {
     Clock::time_point now = Clock::now();
-    return Deadline(now, end_ - now < kPerServer ? end_ : now + kPerServer);
+    return Deadline(now, now + kPerServer);
   }
 
   Clock::time_point end() const { return end_; }

@@ -7,16 +7,18 @@
 #include <fcntl.h>
 #include <libei.h>
 #include <poll.h>
-#include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "core/wheel_units.h"
+#include "linux/sized_file.h"
 #include "mutter/pace.h"
 #include "xkb/context.h"
 
@@ -50,7 +52,11 @@ class Libei final : public Eis {
     if (pointer_) ei_device_unref(pointer_);
     if (keyboard_) ei_device_unref(keyboard_);
     if (seat_) ei_seat_unref(seat_);
-    ei_unref(ei_);
+    // libei faults when it disconnects a context whose handshake never
+    // ended (a peer that closed at once or never spoke): such a context is
+    // left as it is, its socket shut so that the peer sees the end.
+    if (connected_) ei_unref(ei_);
+    else shutdown(socket_, SHUT_RDWR);
     close(socket_);
     if (keymapFd_ >= 0) close(keymapFd_);
   }
@@ -70,18 +76,17 @@ class Libei final : public Eis {
 
   std::string layout() override {
     if (keymapFd_ < 0 || keymapSize_ == 0) return "";
-    void* text = mmap(nullptr, keymapSize_, PROT_READ, MAP_PRIVATE, keymapFd_, 0);
-    if (text == MAP_FAILED) return "";
+    // Read, not mapped: mutter's file may hold less than it says.
+    std::optional<std::string> text = backend::readSizedFile(keymapFd_, keymapSize_);
+    if (!text) return "";
     std::string name;
     xkb::Context context = xkb::silentContext();
-    const char* chars = static_cast<const char*>(text);
     if (context) {
-      xkb::Keymap keymap(xkb_keymap_new_from_buffer(context.get(), chars, strnlen(chars, keymapSize_),
+      xkb::Keymap keymap(xkb_keymap_new_from_buffer(context.get(), text->data(), strnlen(text->data(), text->size()),
                                                     XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
       const char* layout = keymap ? xkb_keymap_layout_get_name(keymap.get(), 0) : nullptr;
       if (layout) name = layout;
     }
-    munmap(text, keymapSize_);
     return name;
   }
 
@@ -138,6 +143,12 @@ class Libei final : public Eis {
   }
 
   bool failed() const override { return failed_; }
+
+  // Whether the other end of the socket has closed or failed.
+  bool peerGone() const {
+    pollfd fd{socket_, POLLRDHUP, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+  }
 
  private:
   void sendPing() {
@@ -211,6 +222,12 @@ class Libei final : public Eis {
   }
 
   void dispatch() {
+    // A peer that hangs up before the handshake ends never ends it, and
+    // libei would fault on the disconnect: it is not asked to read more.
+    if (!connected_ && peerGone()) {
+      failed_ = true;
+      return;
+    }
     ei_dispatch(ei_);
     while (ei_event* event = ei_get_event(ei_)) {
       handle(event);
@@ -220,6 +237,9 @@ class Libei final : public Eis {
 
   void handle(ei_event* event) {
     switch (ei_event_get_type(event)) {
+      case EI_EVENT_CONNECT:
+        connected_ = true;
+        break;
       case EI_EVENT_DISCONNECT:
         failed_ = true;
         pointerLive_ = keyboardLive_ = false;
@@ -324,6 +344,8 @@ class Libei final : public Eis {
   struct ei_ping* ping_ = nullptr;
   Pace pace_;
   bool failed_ = false;
+  // The handshake ended (libei told of the connection).
+  bool connected_ = false;
 };
 
 }  // namespace
@@ -345,6 +367,12 @@ backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingId
   ei_log_set_handler(context, silent);
   ei_configure_name(context, "input-injector");
   auto eis = std::make_unique<Libei>(context, socket);
+  // A socket whose peer has already gone is not handed to libei, which
+  // would fault on the disconnect.
+  if (eis->peerGone()) {
+    close(fd);
+    return Opened::failed(Outcome::refused, "mutter closed its emulated input");
+  }
   // libei owns the socket from here, even when it fails.
   if (int r = ei_setup_backend_fd(context, fd); r < 0)
     return Opened::failed(Outcome::refused, std::string("libei refused mutter's socket: ") + std::strerror(-r));

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "mutter/pace.h"
+#include "mutter/settle.h"
 
 namespace mutter {
 
@@ -39,12 +42,6 @@ constexpr auto kPatience = std::chrono::seconds(10);
 // pointer's focus and events; with more in flight at once it merges more
 // of the motions queued in one frame.
 constexpr std::uint64_t kRoundTripEvery = 32;
-// How long mutter must have received no input before the session ends:
-// two frames at 60 Hz and some, so that its stage has delivered what it
-// held for the next frame.
-constexpr auto kSettled = std::chrono::milliseconds(40);
-// The longest wait for that: a user's own input may keep mutter busy.
-constexpr auto kSettleLimit = std::chrono::seconds(1);
 // ConnectToEIS's device types: the keyboard and the pointer.
 constexpr uint32_t kKeyboardAndPointer = 1 | 2;
 // NotifyPointerAxis's flag: the travel comes from a wheel.
@@ -189,7 +186,12 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
     owner = name;
   }
   std::unique_ptr<Session> session(new Session(bus, owner));
-  auto refused = [](const std::string& step, const Reply& reply) {
+  // A call that ran out of time is mutter's silence, not a refusal.
+  auto refused = [&bound](const std::string& step, const Reply& reply) {
+    if (reply.errorName == "org.freedesktop.DBus.Error.Timeout" ||
+        reply.errorName == "org.freedesktop.DBus.Error.NoReply" || reply.error == "no answer in time")
+      return Opened::failed(Outcome::refused,
+                            "mutter did not answer within " + bound.length() + " when asked " + step);
     return Opened::failed(Outcome::refused, "mutter refused " + step + ": " +
                                                 (reply.error.empty() ? "an unexpected reply" : reply.error));
   };
@@ -381,15 +383,17 @@ void Session::finish() {
   // monitor's time starts again at every event the main thread receives:
   // once it has received none for kSettled, every event has been
   // delivered.
-  auto settleBy = Clock::now() + kSettleLimit;
+  // Each question is bounded by the settle's limit too: an idle monitor
+  // that does not answer holds the end no longer than a busy one.
+  auto settleBy = std::min(Clock::now() + kSettleLimit, deadline);
   for (;;) {
     Reply idle;
-    call(bus_, method(bus_, owner_, kIdleMonitorCore, kIdleMonitor, "GetIdletime"), deadline, idle);
+    call(bus_, method(bus_, owner_, kIdleMonitorCore, kIdleMonitor, "GetIdletime"), settleBy, idle);
     uint64_t idleMs = 0;
     if (!idle || !read(idle, 't', idleMs)) break;
-    auto quiet = std::chrono::milliseconds(idleMs);
-    if (quiet >= kSettled || Clock::now() + (kSettled - quiet) > settleBy) break;
-    std::this_thread::sleep_for(kSettled - quiet);
+    std::optional<std::chrono::milliseconds> wait = settleWait(idleMs, Clock::now(), settleBy);
+    if (!wait) break;
+    std::this_thread::sleep_for(*wait);
   }
   Reply stopped;
   call(bus_, method(bus_, owner_, session_, kRemoteDesktopSession, "Stop"), deadline, stopped);

@@ -138,8 +138,23 @@ TEST(TextInput, AReaderThatHasGoneIsAFailedWriteNotASignal) {
   expectOneLineOfFailure(ended, "standard output");
 }
 
+// A closed standard output takes nothing: the lines are not typed, and
+// the host is told.
+TEST(TextInput, AClosedOutputIsAFailedWrite) {
+  testing_process::Launch launch;
+  launch.args = {"--layout", "us", "hello"};
+  launch.in = testing_process::toNull();
+  launch.out = testing_process::closedStream();
+  testing_process::Child text(TEXT_PATH, launch);
+  testing_process::Outcome outcome = text.finish(30000);
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "input-injector-text: could not write the lines to standard output: it is closed\n");
+}
+
 TEST(TextInput, AMalformedLayoutIsAUsageErrorInOneEscapedLine) {
-  for (const char* layout : {"us,intl,extra", ",intl", "us,", "us\x1b]0;title\a,intl,"}) {
+  for (const char* layout :
+       {"us,intl,extra", ",intl", "us,", "us\x1b]0;title\a,intl,", "us+de", "us:2", "de(nodeadkeys)"}) {
     int in = testing_process::bytesFd("abc");
     Ended ended = runText(in, -1, {}, {"--layout", layout});
     close(in);

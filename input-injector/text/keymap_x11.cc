@@ -24,12 +24,14 @@ struct StateDeleter {
 std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return std::nullopt;
-  if (x11::silent(display, bound)) {
-    error = backend::didNotAnswer(std::string("X display ") + display, bound);
+  x11::Probe probe = x11::probe(display, bound);
+  if (!probe.unanswered.empty()) {
+    error = probe.unanswered;
     return std::nullopt;
   }
   std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
-  std::string reason = x11::openCapturing([&] { connection.reset(xcb_connect(nullptr, nullptr)); });
+  std::string reason =
+      x11::openCapturing([&] { connection.reset(xcb_connect(probe.display.c_str(), nullptr)); });
   if (xcb_connection_has_error(connection.get())) {
     if (!reason.empty()) error = x11::refusedLine(display, reason);
     return std::nullopt;

@@ -1,5 +1,6 @@
 // Linux: the xkb keymap of the server the product would post to, learned in
 // the product's start-up order, or the one named.
+#include "linux/descriptors.h"
 #include "linux/servers.h"
 #include "text/keymap_sources.h"
 #include "text/layout.h"
@@ -9,6 +10,9 @@
 namespace text {
 
 std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error) {
+  // xkbcommon reads its data from files too.
+  error = backend::tooFewDescriptors();
+  if (!error.empty()) return nullptr;
   xkb::Context context = xkb::silentContext();
   if (!context) {
     error = "xkbcommon could not start (no xkb data?)";

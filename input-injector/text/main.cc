@@ -32,6 +32,9 @@ std::string joined(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lines written to a closed standard output would go to the /dev/null
+  // that holds its place: that is a failed write too.
+  const bool outputClosed = platform::streamClosed(1);
   platform::holdStandardStreams();
   // A reader that goes away is a failed write, told in one line, not a
   // silent death.
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
     }
     lines = std::move(typed.lines);
   }
+  if (outputClosed && !lines.empty()) return fail("could not write the lines to standard output: it is closed");
   platform::binaryMode(1);
   if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() || std::fflush(stdout) != 0)
     return fail("could not write the lines to standard output");

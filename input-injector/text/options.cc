@@ -1,5 +1,7 @@
 #include "text/options.h"
 
+#include <algorithm>
+
 namespace text {
 
 const char kUsage[] =
@@ -14,13 +16,17 @@ const char kUsage[] =
 
 namespace {
 
-// LAYOUT or LAYOUT,VARIANT, each a name of its own: xkbcommon would take a
-// third part or an empty one silently, and type in another layout than the
-// one asked for. The reason in `error` when it is not.
+// LAYOUT or LAYOUT,VARIANT, each a name of its own, of letters, digits,
+// '_' and '-' as xkb's layouts and variants are named: xkbcommon would take
+// a third part, an empty one or its own syntax ("us+de", "us:2",
+// "de(nodeadkeys)") silently, and type in another layout than the one
+// asked for. The reason in `error` when it is not.
 bool isLayout(const std::string& value, std::string& error) {
   std::size_t comma = value.find(',');
   auto named = [](const std::string& part) {
-    return !part.empty() && part.find_first_of(", \t\n") == std::string::npos;
+    return !part.empty() && std::ranges::all_of(part, [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
   };
   if (named(value.substr(0, comma)) && (comma == std::string::npos || named(value.substr(comma + 1))))
     return true;

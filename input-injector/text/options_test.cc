@@ -28,7 +28,9 @@ TEST(Options, RefusesUnknownOptionsAndMissingValues) {
            {"--bogus"}, {"-x", "text"}, {"--layout"}, {"--layout", ""}, {"--keys"},
            // A layout is LAYOUT or LAYOUT,VARIANT, both named.
            {"--layout", "us,intl,extra"}, {"--layout", ",intl"}, {"--layout", "us,"}, {"--layout=,"},
-           {"--layout", "us intl"}}) {
+           {"--layout", "us intl"},
+           // xkb's own syntax: a second layout, a group, a variant in brackets.
+           {"--layout", "us+de"}, {"--layout", "us:2"}, {"--layout", "de(nodeadkeys)"}, {"--layout=de,neo|x"}}) {
     std::string error;
     EXPECT_FALSE(readOptions(arguments, error)) << arguments[0];
     EXPECT_FALSE(error.empty()) << arguments[0];

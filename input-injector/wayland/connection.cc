@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace wayland {
 
@@ -23,7 +27,65 @@ void quiet(const char*, va_list) {}
 // buffer would be close to full.
 constexpr std::size_t kFlushAt = 2048;
 
+// How often a connect is tried again while the compositor's listen backlog
+// is full.
+constexpr auto kBacklogRetry = std::chrono::milliseconds(5);
+
+// The socket the client library would connect to for WAYLAND_DISPLAY
+// (a name in XDG_RUNTIME_DIR, or a path); empty where it would not connect
+// by name (no runtime directory, a path too long): the library says so.
+std::string socketPathByName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) name = "wayland-0";
+  std::string path = name;
+  if (path[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return "";
+    path = std::string(runtime) + "/" + path;
+  }
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) return "";
+  return path;
+}
+
 }  // namespace
+
+// The library's connect blocks while the compositor's listen backlog is
+// full (a frozen compositor that earlier clients filled): the connect is
+// made here, non-blocking and tried again until `bound`.
+Connection::Reached Connection::reach(const backend::Deadline& bound) {
+  if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed)
+    return {wl_display_connect(nullptr), "", ""};
+  std::string path = socketPathByName();
+  if (path.empty()) return {wl_display_connect(nullptr), "", ""};
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return {nullptr, "", ""};
+  while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EACCES || errno == EPERM) {
+      // It may be there: this user is not let in.
+      close(fd);
+      return {nullptr, path,
+              "wayland compositor " + path + " is not open to this user: connecting to its socket was refused (" +
+                  std::strerror(EACCES) + "); run as the compositor's user, or let this one reach its socket"};
+    }
+    if (errno != EAGAIN) {
+      close(fd);
+      return {nullptr, "", ""};
+    }
+    if (bound.passed()) {
+      close(fd);
+      return {nullptr, path, backend::didNotAnswer("wayland compositor " + path, bound)};
+    }
+    std::this_thread::sleep_for(kBacklogRetry);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  wl_display* display = wl_display_connect_to_fd(fd);
+  if (!display) close(fd);
+  return {display, "", ""};
+}
 
 void Connection::global(void* data, wl_registry*, uint32_t name, const char* interface,
                         uint32_t version) {
@@ -53,7 +115,26 @@ std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
   if (handedStandardStream()) return nullptr;
   wl_log_set_handler_client(quiet);
   std::unique_ptr<Connection> connection(new Connection);
-  connection->display_ = wl_display_connect(nullptr);
+  Reached reached = reach(bound);
+  if (!reached.display && !reached.unusable.empty()) {
+    // It is there and takes no one (a full backlog, a socket this user
+    // may not reach): as unusable as one that accepts and never answers.
+    // A connection of our own stands in for it.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+    close(ends[1]);
+    reached.display = wl_display_connect_to_fd(ends[0]);
+    if (!reached.display) {
+      close(ends[0]);
+      return nullptr;
+    }
+    connection->display_ = reached.display;
+    connection->path_ = reached.path;
+    connection->failed_ = connection->silent_ = true;
+    connection->unanswered_ = reached.unusable;
+    return connection;
+  }
+  connection->display_ = reached.display;
   if (!connection->display_) return nullptr;
   static const wl_registry_listener listener = {
       .global = &Connection::global,
@@ -61,7 +142,18 @@ std::unique_ptr<Connection> Connection::open(const backend::Deadline& bound) {
   };
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &listener, connection.get());
-  if (!connection->roundtrip(bound) && !connection->silent()) return nullptr;
+  if (!connection->roundtrip(bound) && !connection->silent()) {
+    // A compositor that answers its first request with a protocol error
+    // refuses every client: told as such, not as no compositor at all.
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    int code = wl_display_get_protocol_error(connection->display_, &interface, &id);
+    if (!interface) return nullptr;
+    connection->silent_ = true;
+    connection->unanswered_ = "wayland compositor " + connection->socketPath() +
+                              " refused the connection with a protocol error (" + interface->name + " error " +
+                              std::to_string(code) + ") before it told its globals";
+  }
   return connection;
 }
 
@@ -71,6 +163,7 @@ Connection::~Connection() {
 }
 
 std::string Connection::socketPath() const {
+  if (!path_.empty()) return path_;
   sockaddr_un address{};
   socklen_t length = sizeof address;
   if (getpeername(wl_display_get_fd(display_), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
@@ -170,8 +263,12 @@ void Connection::flush() {
       return;
     }
   }
-  // Events that have come in (outputs that came or went) are handled now,
-  // so that the next motion uses the layout as it is.
+  takeArrived();
+}
+
+void Connection::takeArrived() {
+  if (failed()) return;
+  int fd = wl_display_get_fd(display_);
   while (wl_display_prepare_read(display_) != 0) {
     if (wl_display_dispatch_pending(display_) < 0) {
       failed_ = true;

@@ -68,6 +68,11 @@ class Connection {
   // Sends what is queued, waiting while the socket is full, and dispatches
   // the events that have already arrived, without waiting for more.
   void flush();
+  // Dispatches the events that have already arrived (outputs that came,
+  // went or changed), without waiting for more and without a round trip:
+  // called before an event placed in the layout, which may have changed
+  // while the program waited for its line.
+  void takeArrived();
   // The input is over: a flush and a round trip, so that nothing sent is
   // lost when the process ends.
   void finish();
@@ -79,7 +84,9 @@ class Connection {
   // A protocol error, or the compositor went away: nothing is sent after it.
   bool failed();
   // A bounded round trip ran out of time: the compositor accepted us and
-  // does not answer (stopped or frozen). failed() too.
+  // does not answer (stopped or frozen); or a compositor is there that
+  // cannot be used at all (its backlog full, its socket denied to this
+  // user, a protocol error at once). failed() too.
   bool silent() const { return silent_; }
   // That, in one line: "wayland compositor /run/user/1000/wayland-0 did
   // not answer within 3 s".
@@ -87,6 +94,15 @@ class Connection {
 
  private:
   Connection() = default;
+  // What connecting gave: the display, or none, and where a compositor is
+  // there and cannot be used (its listen backlog stayed full until the
+  // bound, its socket is denied to this user) its path and why.
+  struct Reached {
+    wl_display* display;
+    std::string path;
+    std::string unusable;
+  };
+  static Reached reach(const backend::Deadline& bound);
   static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
   static void globalRemove(void* data, wl_registry*, uint32_t name);
 
@@ -103,6 +119,9 @@ class Connection {
   bool failed_ = false;
   bool silent_ = false;
   std::string unanswered_;
+  // The socket's path where getpeername has none to give (a compositor
+  // that never took the connection).
+  std::string path_;
 };
 
 // The standard stream WAYLAND_SOCKET names ("standard input" for 0), read

@@ -148,6 +148,7 @@ void OutputLayout::add(const Global& global) {
     wl_output_add_listener(output->output, &kOutputListener, output.get());
     describe(*output);
     outputs_.push_back(std::move(output));
+    added_ = true;
   } else if (global.interface == zxdg_output_manager_v1_interface.name && !manager_) {
     manager_ = static_cast<zxdg_output_manager_v1*>(
         connection_.bind(global, &zxdg_output_manager_v1_interface, 3));
@@ -163,6 +164,14 @@ void OutputLayout::describe(Output& output) {
 
 void OutputLayout::remove(uint32_t name) {
   std::erase_if(outputs_, [name](const std::unique_ptr<Output>& o) { return o->name == name; });
+}
+
+void OutputLayout::current() {
+  connection_.takeArrived();
+  if (!added_) return;
+  added_ = false;
+  if (std::any_of(outputs_.begin(), outputs_.end(), [](const auto& o) { return o->box().empty(); }))
+    connection_.roundtrip();
 }
 
 check::Box OutputLayout::box() const {

@@ -54,6 +54,13 @@ class OutputLayout {
   OutputLayout(const OutputLayout&) = delete;
   OutputLayout& operator=(const OutputLayout&) = delete;
 
+  // Takes in the changes that have arrived since (outputs that came, went
+  // or changed while the program waited for its line), before an event
+  // placed in the layout: they are dispatched without a round trip, and
+  // only an output that has just come and has told no size yet is waited
+  // for, with one.
+  void current();
+
   // The bounding box of every output with a size, in logical pixels; empty
   // without one.
   check::Box box() const;
@@ -86,6 +93,8 @@ class OutputLayout {
   Connection& connection_;
   zxdg_output_manager_v1* manager_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
+  // An output was added since current() last looked.
+  bool added_ = false;
 };
 
 }  // namespace wayland

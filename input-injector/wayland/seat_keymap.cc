@@ -1,20 +1,18 @@
 #include "wayland/seat_keymap.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
+
+#include "linux/sized_file.h"
 
 namespace wayland {
 
 namespace {
 
+// A file that holds less than the compositor says gives no keymap.
 void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
   auto* keymap = static_cast<std::string*>(data);
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 1) {
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      keymap->assign(static_cast<const char*>(text), size);
-      munmap(text, size);
-    }
+    if (std::optional<std::string> text = backend::readSizedFile(fd, size)) *keymap = std::move(*text);
   }
   close(fd);
 }

@@ -20,13 +20,14 @@ constexpr std::size_t request(int arguments) { return 8 + 4 * static_cast<std::s
 
 }  // namespace
 
-Pointer::Pointer(wayland::Connection& connection, const wayland::OutputLayout& layout,
+Pointer::Pointer(wayland::Connection& connection, wayland::OutputLayout& layout,
                  zwlr_virtual_pointer_v1* device)
     : connection_(connection), layout_(layout), device_(device) {}
 
 Pointer::~Pointer() { zwlr_virtual_pointer_v1_destroy(device_); }
 
 std::optional<Pointer::Motion> Pointer::motionTo(CGPoint at) {
+  layout_.current();
   check::Box box = layout_.box();
   auto point = wayland::place(at, known_, box);
   if (!point) return std::nullopt;

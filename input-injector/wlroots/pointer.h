@@ -18,7 +18,7 @@ namespace wlroots {
 class Pointer {
  public:
   // Takes over the device.
-  Pointer(wayland::Connection& connection, const wayland::OutputLayout& layout,
+  Pointer(wayland::Connection& connection, wayland::OutputLayout& layout,
           zwlr_virtual_pointer_v1* device);
   ~Pointer();
   Pointer(const Pointer&) = delete;
@@ -44,7 +44,7 @@ class Pointer {
   void send(const Motion& motion);
 
   wayland::Connection& connection_;
-  const wayland::OutputLayout& layout_;
+  wayland::OutputLayout& layout_;
   zwlr_virtual_pointer_v1* device_;
   // Where the pointer was last sent, as far as the program knows it.
   std::optional<wayland::Point> known_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/wayland/compositor.h"
+#include "testing/wayland/fake_compositor.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 #include "testing/process.h"
@@ -434,6 +435,28 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
     EXPECT_EQ(seen, c.expected) << c.stream << "\n" << joined(seen);
   }
   expectSilentEnd(holder);
+}
+
+// Outputs taken away and another added while the product waits for its
+// line: the next move is placed in the new layout, though the product did
+// not read the compositor's events while it waited. The fake compositor
+// tells only what positions a compositor is asked, so it shows where the
+// move was placed; no real one here can take its headless outputs away.
+TEST(WlrootsLayout, AMoveAfterTheOutputsChangedIsPlacedInTheNewLayout) {
+  wayland_testing::FakeCompositor compositor("outputs");
+  testing_process::Child product(
+      PRODUCT_PATH, testing_process::plus({"WAYLAND_SOCKET", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
+                                          compositor.clientEnvironment()));
+  // In steps of 1/256 pixel: x, y, and the layout's width and height.
+  product.write("M 500 400\n");
+  EXPECT_EQ(compositor.nextRequest(10000), "motion 128000 102400 327680 262144");
+  ASSERT_TRUE(compositor.replaceOutputs(1000, 800));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  product.write("M 500 400\n");
+  EXPECT_EQ(compositor.nextRequest(10000), "motion 128000 102400 256000 204800");
+  auto outcome = product.finish(30000);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
 }  // namespace

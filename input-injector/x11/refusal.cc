@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace x11 {
 
 namespace {
@@ -32,14 +34,17 @@ std::string openCapturing(const std::function<void()>& open) {
     fds[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fds[1] >= 0) fds[1] = aboveStandardStreams(fds[1]);
   }
-  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);  // -1 when standard error is closed
-  if (fds[1] >= 0) dup2(fds[1], 2);
+  int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+  // Standard error is closed (then it is closed again after), or cannot
+  // be saved for want of a descriptor (then it is left as it is).
+  bool closed = saved < 0 && errno == EBADF;
+  if (fds[1] >= 0 && (saved >= 0 || closed)) dup2(fds[1], 2);
   open();
   if (saved >= 0) {
     dup2(saved, 2);
     close(saved);
-  } else {
-    close(2);  // it was closed before
+  } else if (closed) {
+    close(2);
   }
   if (fds[1] >= 0) close(fds[1]);
   std::string reason;

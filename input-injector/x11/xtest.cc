@@ -197,10 +197,9 @@ Attempt connectXTest(const Deadline& bound) {
     return attempt;
   }
   attempt.display = name;
-  // The round trips after the connect follow its answer at once; only the
-  // connect is bounded.
-  if (x11::silent(name, bound)) {
-    attempt.outcome = {Outcome::refused, didNotAnswer("X display " + name, bound)};
+  x11::Probe probe = x11::probe(name, bound);
+  if (!probe.unanswered.empty()) {
+    attempt.outcome = {Outcome::refused, probe.unanswered};
     return attempt;
   }
   // Writing to a server that has gone would raise SIGPIPE and end the
@@ -210,7 +209,7 @@ Attempt connectXTest(const Deadline& bound) {
   XSetIOErrorHandler(connectionLost);
   gone = false;
   Display* display = nullptr;
-  std::string reason = x11::openCapturing([&] { display = XOpenDisplay(nullptr); });
+  std::string reason = x11::openCapturing([&] { display = XOpenDisplay(probe.display.c_str()); });
   if (!display) {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.

@@ -4,13 +4,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace wayland_testing {
 
-SilentCompositor::SilentCompositor() {
+SilentCompositor::SilentCompositor(bool full) {
   char pattern[] = "/tmp/wayland-silent-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
@@ -21,17 +22,47 @@ SilentCompositor::SilentCompositor() {
   address.sun_family = AF_UNIX;
   path().copy(address.sun_path, sizeof address.sun_path - 1);
   if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_, 64) != 0)
+      listen(listener_, full ? 0 : 64) != 0)
     throw std::runtime_error("no silent Wayland socket in " + dir_);
+  while (full) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      if (errno == EAGAIN) break;
+      throw std::runtime_error("connect to the full Wayland socket");
+    }
+    fillers_.push_back(fd);
+  }
 }
 
 SilentCompositor::~SilentCompositor() {
+  for (int fd : fillers_) close(fd);
   if (listener_ >= 0) close(listener_);
   std::error_code error;
   std::filesystem::remove_all(dir_, error);
 }
 
 std::vector<std::string> SilentCompositor::clientEnvironment() const {
+  return {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir_};
+}
+
+FakeCompositor::FakeCompositor(const std::string& mode) {
+  char pattern[] = "/tmp/wayland-fake-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  child_ = std::make_unique<testing_process::Child>(FAKE_COMPOSITOR_PATH, std::vector<std::string>{},
+                                                    std::vector<std::string>{dir_, mode});
+  if (child_->readLine(10000) != "ready") throw std::runtime_error("the fake compositor did not start");
+}
+
+FakeCompositor::~FakeCompositor() {
+  child_.reset();
+  std::error_code error;
+  std::filesystem::remove_all(dir_, error);
+}
+
+std::vector<std::string> FakeCompositor::clientEnvironment() const {
   return {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir_};
 }
 

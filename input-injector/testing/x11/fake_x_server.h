@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace xtest_testing {
 
@@ -16,6 +17,13 @@ class FakeXServer {
   // client's setup with "Failed" and this reason.
   static FakeXServer silent();
   static FakeXServer refusing(const std::string& reason);
+  // Full: a listener whose backlog connections of the test's own have
+  // filled, as earlier clients fill a frozen server's, so that a connect
+  // is refused with EAGAIN.
+  static FakeXServer full();
+  // Stalling: answers each client's setup with "Success" (a server of no
+  // screens), then reads its requests and answers none.
+  static FakeXServer stalling();
 
   ~FakeXServer();
   FakeXServer(FakeXServer&& other) noexcept;
@@ -26,10 +34,14 @@ class FakeXServer {
   const std::string& name() const { return name_; }
 
  private:
-  FakeXServer(bool answers, const std::string& reason);
+  FakeXServer(bool answers, const std::string& reason, bool accepts = false);
+
+  FakeXServer() = default;
 
   pid_t pid_ = -1;
   std::string name_;
+  // The full one's listener and the connections that fill it.
+  std::vector<int> held_;
 };
 
 }  // namespace xtest_testing
