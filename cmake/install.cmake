@@ -43,6 +43,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND compressed ${out})
   endforeach()
   add_custom_target(man_pages_compressed ALL DEPENDS ${compressed})
+  # The page is man_page's to make: made once, before it is compressed.
+  add_dependencies(man_pages_compressed man_page)
   set(INJECTOR_MAN_PAGES ${compressed})
 endif()
 install(FILES ${INJECTOR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,7 +1,7 @@
 // mutter's emulated input as a careless or hostile peer hands it out: a
 // socket whose other end closes at once, one that never speaks, one that
 // speaks and then hangs up before the handshake ends. Each is refused, in
-// the bound, without a fault.
+// the bound, without a fault. Built where the build has libei.
 #include "mutter/eis.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@ using backend::Outcome;
 void socketPair(int fds[2]) { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0); }
 
 TEST(EisPeer, ThatClosesAtOnceIsRefused) {
-  if (!mutter::Eis::built()) GTEST_SKIP() << "built without libei";
   int fds[2];
   socketPair(fds);
   close(fds[1]);
@@ -30,7 +29,6 @@ TEST(EisPeer, ThatClosesAtOnceIsRefused) {
 }
 
 TEST(EisPeer, ThatNeverSpeaksIsGivenUpInTheBound) {
-  if (!mutter::Eis::built()) GTEST_SKIP() << "built without libei";
   int fds[2];
   socketPair(fds);
   auto started = std::chrono::steady_clock::now();
@@ -49,7 +47,6 @@ TEST(EisPeer, ThatNeverSpeaksIsGivenUpInTheBound) {
 }
 
 TEST(EisPeer, ThatHangsUpAfterGarbageIsRefused) {
-  if (!mutter::Eis::built()) GTEST_SKIP() << "built without libei";
   int fds[2];
   socketPair(fds);
   ASSERT_EQ(write(fds[1], "\x01\x02\x03\x04\x05\x06\x07\x08", 8), 8);
