@@ -18,8 +18,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <thread>
@@ -60,6 +65,33 @@ std::string stream() {
 // its own (a limit, a mount namespace); none for the program itself.
 using Wrapper = std::vector<std::string>;
 
+// A copy of the program that any user may run, for a wrapper that runs it
+// as nobody: the build tree may be in a home that only its owner enters.
+// The copies go with the test process.
+const std::string& runnableByAnyone(const std::string& path) {
+  struct Copies {
+    std::string dir;
+    std::map<std::string, std::string> of;
+    ~Copies() {
+      std::error_code ignored;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+  };
+  static Copies copies;
+  if (copies.dir.empty()) {
+    char pattern[] = "/tmp/runnable-XXXXXX";
+    if (!mkdtemp(pattern) || chmod(pattern, 0755) != 0) throw std::runtime_error("no directory for the copies");
+    copies.dir = pattern;
+  }
+  std::string& copy = copies.of[path];
+  if (copy.empty()) {
+    copy = copies.dir + "/" + std::filesystem::path(path).filename().string();
+    std::filesystem::copy_file(path, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  }
+  return copy;
+}
+
 // The program run on this input with this environment, to its end, or
 // killed at kPatienceMs (timedOut); `wrote` tells whether it took all of it.
 Outcome runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
@@ -67,7 +99,7 @@ Outcome runBounded(const std::string& path, const std::string& input, const Env&
   Env all = wrapper;
   if (!all.empty()) {
     all.erase(all.begin());
-    all.push_back(path);
+    all.push_back(wrapper.front() == "setpriv" ? runnableByAnyone(path) : path);
   }
   all.insert(all.end(), args.begin(), args.end());
   testing_process::Child child(wrapper.empty() ? path : wrapper.front(), env, all);
