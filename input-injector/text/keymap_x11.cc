@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "text/keymap_sources.h"
-#include "x11/answers.h"
-#include "x11/refusal.h"
+#include "xconnect/answers.h"
+#include "xconnect/refusal.h"
 
 namespace text {
 
@@ -24,14 +24,14 @@ struct StateDeleter {
 std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return std::nullopt;
-  if (x11::silent(display, bound)) {
+  if (xconnect::silent(display, bound)) {
     error = backend::didNotAnswer(std::string("X display ") + display, bound);
     return std::nullopt;
   }
   std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
-  std::string reason = x11::openCapturing([&] { connection.reset(xcb_connect(nullptr, nullptr)); });
+  std::string reason = xconnect::openCapturing([&] { connection.reset(xcb_connect(nullptr, nullptr)); });
   if (xcb_connection_has_error(connection.get())) {
-    if (!reason.empty()) error = x11::refusedLine(display, reason);
+    if (!reason.empty()) error = xconnect::refusedLine(display, reason);
     return std::nullopt;
   }
   if (!xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,

@@ -6,7 +6,7 @@
 
 #include "core/wheel_units.h"
 #include "keycodes/evdev.h"
-#include "windows/keys.h"
+#include "win32/keys.h"
 
 namespace windows {
 
@@ -67,7 +67,7 @@ void pointer(const CGEvent& event, const Desktop& desktop, std::vector<INPUT>& o
 }
 
 void key(const CGEvent& event, const Desktop& desktop, std::vector<INPUT>& out) {
-  auto key = scanKey(keys::evdevCode(event.keycode));
+  auto key = win32::scanKey(keys::evdevCode(event.keycode));
   if (!key) return;
   INPUT input{};
   input.type = INPUT_KEYBOARD;

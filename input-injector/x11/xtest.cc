@@ -17,8 +17,8 @@
 #include <string>
 
 #include "linux/wheel_steps.h"
-#include "x11/answers.h"
-#include "x11/refusal.h"
+#include "xconnect/answers.h"
+#include "xconnect/refusal.h"
 #include "x11/xtest.h"
 
 namespace backend {
@@ -199,7 +199,7 @@ Attempt connectXTest(const Deadline& bound) {
   attempt.display = name;
   // The round trips after the connect follow its answer at once; only the
   // connect is bounded.
-  if (x11::silent(name, bound)) {
+  if (xconnect::silent(name, bound)) {
     attempt.outcome = {Outcome::refused, didNotAnswer("X display " + name, bound)};
     return attempt;
   }
@@ -210,14 +210,14 @@ Attempt connectXTest(const Deadline& bound) {
   XSetIOErrorHandler(connectionLost);
   gone = false;
   Display* display = nullptr;
-  std::string reason = x11::openCapturing([&] { display = XOpenDisplay(nullptr); });
+  std::string reason = xconnect::openCapturing([&] { display = XOpenDisplay(nullptr); });
   if (!display) {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
       attempt.outcome = {Outcome::refused, notAnswering(name)};
     else
-      attempt.outcome = {Outcome::refused, x11::refusedLine(name, reason)};
+      attempt.outcome = {Outcome::refused, xconnect::refusedLine(name, reason)};
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace windows {
+namespace win32 {
 
 struct ScanKey {
   uint16_t scan;
@@ -18,4 +18,4 @@ struct ScanKey {
 // The key of an evdev code, or none where a PC keyboard has no such key.
 std::optional<ScanKey> scanKey(uint16_t evdev);
 
-}  // namespace windows
+}  // namespace win32

@@ -1,9 +1,9 @@
-#include "x11/refusal.h"
+#include "xconnect/refusal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace x11 {
+namespace xconnect {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string refusedLine(const std::string& name, const std::string& reason) {
          "): XAUTHORITY (or ~/.Xauthority) must hold the display's cookie";
 }
 
-}  // namespace x11
+}  // namespace xconnect

@@ -9,7 +9,7 @@
 
 #include "linux/deadline.h"
 
-namespace x11 {
+namespace xconnect {
 
 // True when the X server at `display` (a DISPLAY value) accepted a
 // connection and had not answered its setup by `bound`. False when it
@@ -17,4 +17,4 @@ namespace x11 {
 // the caller's own connect says why, at once. Prints nothing.
 bool silent(const std::string& display, const backend::Deadline& bound);
 
-}  // namespace x11
+}  // namespace xconnect

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace x11 {
+namespace xconnect {
 
 // Runs `open` (XOpenDisplay, xcb_connect) with standard error pointed into
 // a pipe, and returns what it wrote there, its lines joined by spaces; empty
@@ -19,4 +19,4 @@ std::string openCapturing(const std::function<void()>& open);
 // What to say of display `name` refusing the connection with `reason`.
 std::string refusedLine(const std::string& name, const std::string& reason);
 
-}  // namespace x11
+}  // namespace xconnect

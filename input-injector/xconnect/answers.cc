@@ -8,7 +8,7 @@
 // child process ended at the deadline: exact, but a fork costs more than a
 // start-up on X. A thread could not be abandoned cleanly (the library would
 // write a late refusal to our standard error).
-#include "x11/answers.h"
+#include "xconnect/answers.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace x11 {
+namespace xconnect {
 
 namespace {
 
@@ -145,4 +145,4 @@ bool silent(const std::string& display, const backend::Deadline& bound) {
   return silentOn(fd, bound);
 }
 
-}  // namespace x11
+}  // namespace xconnect

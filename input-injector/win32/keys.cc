@@ -1,8 +1,8 @@
-#include "windows/keys.h"
+#include "win32/keys.h"
 
 #include <windows.h>
 
-namespace windows {
+namespace win32 {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::optional<ScanKey> scanKey(uint16_t evdev) {
   return std::nullopt;
 }
 
-}  // namespace windows
+}  // namespace win32
