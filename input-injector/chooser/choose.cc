@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kwin/fake_input.h"
-#include "linux/servers.h"
+#include "backend/servers.h"
 #include "mutter/mutter.h"
 #include "uinput/uinput.h"
 #include "wayland/lookup.h"

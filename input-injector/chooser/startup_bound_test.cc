@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "check/report.h"
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/process.h"
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "testing/wayland/fake_compositor.h"
 #include "testing/x11/fake_x_server.h"
 #include "testing/x11/x_check.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using Env = std::vector<std::string>;
-using testing_process::Outcome;
-using testing_process::plus;
+using process_testing::Exit;
+using process_testing::plus;
 
 // Far past the bound of six seconds: a bound on hanging, not a timing.
 constexpr int kPatienceMs = 30000;
@@ -43,9 +43,9 @@ std::string stream() {
 
 // The program run on this input with this environment, to its end, or
 // killed at kPatienceMs (timedOut); `wrote` tells whether it took all of it.
-Outcome runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
+Exit runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
                    bool* wrote = nullptr) {
-  testing_process::Child child(path, env, args);
+  process_testing::Child child(path, env, args);
   bool all = child.write(input);
   if (wrote) *wrote = all;
   return child.finish(kPatienceMs);
@@ -88,10 +88,10 @@ check::Report silentCompositor(const std::string& socket) {
 }
 
 TEST(StartUpBound, ASilentXSocketIsGivenUp) {
-  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  x11_testing::FakeXServer silent = x11_testing::FakeXServer::silent();
   Env env = plus(kNothing, {"DISPLAY=" + silent.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   expectGivenUp(env,
-                xtest_testing::checkFailing(silent.name(), "X display " + silent.name() + " did not answer within 3 s"),
+                x11_testing::checkFailing(silent.name(), "X display " + silent.name() + " did not answer within 3 s"),
                 "a silent X socket");
 }
 
@@ -120,20 +120,20 @@ TEST(StartUpBound, AStoppedMutterIsGivenUp) {
 
 TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
   wayland_testing::SilentCompositor silent;
-  xtest_testing::XServer server;
+  x11_testing::XServer server;
   Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
 
-  xtest_testing::Observer observer(server.name());
+  x11_testing::Observer observer(server.name());
   auto recorded = observer.record(
-      PRODUCT_PATH, [](testing_process::Child& child) { child.write("M 10 10\nD 0 10 10\nU 0 10 10\n"); },
-      xtest_testing::Record::KeysAndButtons, env);
+      PRODUCT_PATH, [](process_testing::Child& child) { child.write("M 10 10\nD 0 10 10\nU 0 10 10\n"); },
+      x11_testing::Record::KeysAndButtons, env);
   EXPECT_EQ(recorded.outcome.status, 0);
   EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
-  const std::vector<xtest_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
+  const std::vector<x11_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
                                                      {ButtonRelease, 1, Button1Mask, 10, 10}};
-  EXPECT_EQ(recorded.events, expected) << xtest_testing::describe(recorded.events);
+  EXPECT_EQ(recorded.events, expected) << x11_testing::describe(recorded.events);
 
-  check::Report report = xtest_testing::checkPosting(server.name());
+  check::Report report = x11_testing::checkPosting(server.name());
   report.warning = "only X clients will see the events, not native Wayland windows: " +
                    silentCompositor(silent.path()).text;
   auto json = runBounded(CHECK_PATH, "", env, {"--json"});

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "testing/check_run.h"
-#include "testing/wayland/compositor.h"
-#include "testing/kwin/kwin_launch.h"
+#include "testing/wayland/launch.h"
+#include "testing/kwin/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::vector<std::string> withoutSentinel(std::vector<std::string> lines) {
 // A seat gets its pointer only when the product's device appears, and the
 // observer asks for it only then: probe moves at `x` until one arrives.
 // (Product does the same at (1, 1), which is not always in the window.)
-void probe(testing_process::Child& product, Observer& observer, int x, int y) {
+void probe(process_testing::Child& product, Observer& observer, int x, int y) {
   for (int attempt = 0; attempt < 30; ++attempt) {
     product.write("M " + std::to_string(x + attempt % 2) + " " + std::to_string(y) + "\n");
     if (!observer.until("motion ", 1000).empty()) {
@@ -126,7 +126,7 @@ TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, kwin_testing::startScale(2))};
   Observer observer{kwin, 1};
   ASSERT_EQ(observer.width(), 800);
-  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  process_testing::Child product(PRODUCT_PATH, kwin.clientEnvironment());
   probe(product, observer, 1001, 101);
   product.write("M 1000 100\nM 1000.3 100.7\nM 5000 -5\nM 700 50\nM 900 nan\n" + std::string(kSentinel));
   auto lines = withoutSentinel(observer.until(kSentinelSeen));
@@ -205,7 +205,7 @@ bool ends(pid_t pid, std::chrono::milliseconds patience) {
 TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
   Observer observer{kwin};
-  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  process_testing::Child product(PRODUCT_PATH, kwin.clientEnvironment());
   probe(product, observer, 1, 1);
   // In chunks, each waited for: KWin drops a client whose socket is full,
   // and the observer must print every motion.
@@ -263,9 +263,9 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
   Compositor kwin{kwin_testing::kwin({})};
   Observer observer{kwin};
   {
-    xtest_testing::XServer server;
-    xtest_testing::Observer x(server.name());
-    auto outcome = testing_process::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
+    x11_testing::XServer server;
+    x11_testing::Observer x(server.name());
+    auto outcome = process_testing::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
                                         plus(kwin.clientEnvironment(), "DISPLAY=" + server.name()));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
@@ -274,7 +274,7 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
     EXPECT_EQ(atX, 123);
     EXPECT_EQ(atY, 456);
   }
-  auto outcome = testing_process::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
+  auto outcome = process_testing::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
                                       plus(kwin.clientEnvironment(), "DISPLAY"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
@@ -283,7 +283,7 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
 }
 
 // The next line of the child's output that starts with `prefix`.
-std::optional<std::string> lineFrom(testing_process::Child& child, const std::string& prefix,
+std::optional<std::string> lineFrom(process_testing::Child& child, const std::string& prefix,
                                     int timeoutMs = 30000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -315,10 +315,10 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
     Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
     std::vector<std::string> env = plus(kwin.clientEnvironment(), "DISPLAY");
     // Its caches go to KWin's directory, not to the test's home.
-    testing_process::Child client(toolkit.client,
+    process_testing::Child client(toolkit.client,
                                   plus(plus(plus(env, toolkit.backend), "NO_AT_BRIDGE=1"), "HOME=" + kwin.directory()));
     ASSERT_TRUE(lineFrom(client, "ready")) << toolkit.client << "\ncompositor log: " << kwin.log();
-    testing_process::Child product(PRODUCT_PATH, env);
+    process_testing::Child product(PRODUCT_PATH, env);
     // The pointer appears with the product's device; a move brings it in.
     bool entered = false;
     for (int probe = 0; probe < 30 && !entered; ++probe) {
@@ -369,8 +369,8 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   // uinput, which would have served KWin next, cannot here.
   refused.text += check_testing::uinputLack();
   check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), refused);
-  xtest_testing::XServer x;
-  check::Report onX = xtest_testing::checkPosting(x.name());
+  x11_testing::XServer x;
+  check::Report onX = x11_testing::checkPosting(x.name());
   onX.warning = "only X clients will see the events, not native Wayland windows: " + kwinLine;
   check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY=" + x.name()), onX);
 }

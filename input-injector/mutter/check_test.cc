@@ -11,21 +11,21 @@
 #include <string>
 
 #include "testing/check_run.h"
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "mutter/mutter.h"
-#include "testing/gnome_shell/gnome_shell_launch.h"
-#include "testing/mutter/mutter_launch.h"
+#include "testing/gnome_shell/launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/process.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using mutter_testing::Mutter;
 using Env = std::vector<std::string>;
 
-using testing_process::plus;
+using process_testing::plus;
 
-testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
+process_testing::Exit check(const Env& env) { return process_testing::run(CHECK_PATH, "", env); }
 
 void expectSilentRun(const std::string& stream, const Env& env) {
   check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
@@ -108,8 +108,8 @@ TEST(MutterChoice, NoBusFallsBackToX) {
   EXPECT_EQ(noBus.outcome.kind, Outcome::foreign);
   EXPECT_EQ(noBus.outcome.line, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus reachable)");
 
-  xtest_testing::XServer x;
-  xtest_testing::Observer xObserver(x.name());
+  x11_testing::XServer x;
+  x11_testing::Observer xObserver(x.name());
   Env env = plus(mutter.compositor().clientEnvironment(),
                  {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/nothing", "DISPLAY=" + x.name()});
   auto outcome = check(env);

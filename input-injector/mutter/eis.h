@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "check/report.h"
-#include "linux/deadline.h"
-#include "linux/outcome.h"
+#include "backend/deadline.h"
+#include "backend/outcome.h"
 
 namespace mutter {
 

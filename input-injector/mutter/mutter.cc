@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/wheel_units.h"
-#include "linux/wheel_steps.h"
+#include "backend/wheel_steps.h"
 #include "mutter/eis.h"
 #include "wayland/connection.h"
-#include "mutter/layout.h"
+#include "mutter/monitors.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
 #include "mutter/session.h"
@@ -135,7 +135,7 @@ class Emulated final : public Mutter {
   std::unique_ptr<mutter::Eis> eis_;
   // Each monitor's region, in the order of the monitors.
   std::vector<mutter::Region> regions_;
-  linux_input::WheelSteps steps_;
+  backend::WheelSteps steps_;
 };
 
 // The regions in the order of the monitors, from the streams' mapping ids;

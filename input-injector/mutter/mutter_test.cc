@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/gnome_shell/gnome_shell_launch.h"
-#include "testing/mutter/mutter_launch.h"
+#include "testing/gnome_shell/launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 #include "testing/process.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 

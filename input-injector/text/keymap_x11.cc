@@ -21,7 +21,7 @@ struct StateDeleter {
 
 }  // namespace
 
-std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
+std::optional<ActiveKeymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return std::nullopt;
   if (xconnect::silent(display, bound)) {
@@ -39,7 +39,7 @@ std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& b
     return std::nullopt;
   int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
   if (device < 0) return std::nullopt;
-  Keymap keymap;
+  ActiveKeymap keymap;
   keymap.keymap.reset(xkb_x11_keymap_new_from_device(context, connection.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!keymap.keymap) return std::nullopt;
   std::unique_ptr<xkb_state, StateDeleter> state(

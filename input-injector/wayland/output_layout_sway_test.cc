@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "wayland/connection.h"
 #include "testing/wayland/observer.h"
 #include "wayland/output_layout.h"

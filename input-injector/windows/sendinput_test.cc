@@ -13,7 +13,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using wine_testing::record;
+using windows_testing::record;
 
 // The recorder's lines that start with one of the prefixes.
 Lines only(const Lines& lines, std::initializer_list<const char*> prefixes) {

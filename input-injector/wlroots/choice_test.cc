@@ -12,19 +12,19 @@
 #include <utility>
 
 #include "testing/check_run.h"
-#include "testing/mutter/mutter_launch.h"
-#include "testing/wayland/compositor.h"
+#include "testing/mutter/launch.h"
+#include "testing/wayland/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using check_testing::expectReport;
 using wayland_testing::Compositor;
-using xtest_testing::checkPosting;
+using x11_testing::checkPosting;
 using Env = std::vector<std::string>;
 
 constexpr const char* kNoProtocols =
@@ -59,13 +59,13 @@ check::Report failing(const std::string& socket, const std::string& text) {
   return report;
 }
 
-using testing_process::plus;
+using process_testing::plus;
 
-testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
+process_testing::Exit check(const Env& env) { return process_testing::run(CHECK_PATH, "", env); }
 
 // The product ended in time, with status 0 and in silence, and left X's
 // pointer at (x, y).
-void expectSilentEndAt(const testing_process::Outcome& ended, const xtest_testing::Observer& onX, int x, int y) {
+void expectSilentEndAt(const process_testing::Exit& ended, const x11_testing::Observer& onX, int x, int y) {
   EXPECT_FALSE(ended.timedOut);
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.out + ended.err, "");
@@ -92,14 +92,14 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
     cases.push_back({wayland_testing::cage(), "1280x720 at 0,0 (1 output)", {0, 0, 1280, 720}});
   for (const Case& c : cases) {
     Compositor compositor(c.launch);
-    xtest_testing::XServer x;
+    x11_testing::XServer x;
     Env env = plus(compositor.clientEnvironment(), {"DISPLAY=" + x.name()});
     expectReport(CHECK_PATH, env, swayReport(compositor, c.layout, c.box, {{"HEADLESS-1", c.box, 1}}),
                  c.launch.argv[0]);
 
     // The product's moves reach the compositor's window, not the X screen.
     wayland_testing::Observer observer(compositor);
-    xtest_testing::Observer xObserver(x.name());
+    x11_testing::Observer xObserver(x.name());
     xObserver.warpPointer(5, 5);
     wayland_testing::Product product(PRODUCT_PATH, compositor, observer, {"DISPLAY=" + x.name()});
     product.write("M 300 400\n");
@@ -211,14 +211,14 @@ class WithoutProtocols {
 TEST(BackendChoice, ACompositorWithoutTheProtocolsFallsBackToX) {
   WithoutProtocols without;
   const Compositor& compositor = without.compositor();
-  xtest_testing::XServer x;
+  x11_testing::XServer x;
   Env env = plus(without.clientEnvironment(), {"DISPLAY=" + x.name()});
   const std::string socket = compositor.directory() + "/" + compositor.socket();
   check::Report onX = checkPosting(x.name());
   onX.warning = kOnlyX + ("wayland compositor " + socket + kNoProtocols);
   expectReport(CHECK_PATH, env, onX);
 
-  xtest_testing::Observer xObserver(x.name());
+  x11_testing::Observer xObserver(x.name());
   expectSilentRun("M 321 234\n", env);
   int px = -1, py = -1;
   xObserver.pointer(px, py);
@@ -269,7 +269,7 @@ TEST(BackendChoice, NeitherReachable) {
 
   // With X the product posts there, and the check says that a compositor
   // was named and not reached.
-  xtest_testing::XServer x;
+  x11_testing::XServer x;
   check::Report onX = checkPosting(x.name());
   onX.warning = kOnlyX + ("no Wayland compositor answers at " + empty + "/wayland-9" + named);
   expectReport(CHECK_PATH, {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=" + empty}, onX);
@@ -283,23 +283,23 @@ TEST(BackendChoice, NeitherReachable) {
 // never becomes a server connection: the program would read the protocol
 // as its commands, or write its report into the server.
 TEST(BackendChoice, StandardStreamsStayThePrograms) {
-  xtest_testing::XServer x;
+  x11_testing::XServer x;
   Compositor sway(wayland_testing::sway());
   const Env onX = {"DISPLAY=" + x.name(), "WAYLAND_DISPLAY"};
-  testing_process::Launch closedInput;
-  closedInput.in = testing_process::closedStream();
+  process_testing::Launch closedInput;
+  closedInput.in = process_testing::closedStream();
   for (const Env& env : {onX, plus(sway.clientEnvironment(), {"DISPLAY"})}) {
     closedInput.env = env;
-    testing_process::Child product(PRODUCT_PATH, closedInput);
-    testing_process::Outcome ended = product.finish(10000);
+    process_testing::Child product(PRODUCT_PATH, closedInput);
+    process_testing::Exit ended = product.finish(10000);
     EXPECT_FALSE(ended.timedOut) << env[0];
     EXPECT_EQ(ended.status, 0) << env[0];
     EXPECT_EQ(ended.out + ended.err, "") << env[0];
   }
 
   // WAYLAND_SOCKET=0: the commands on standard input reach X.
-  xtest_testing::Observer observer(x.name());
-  testing_process::Child product(PRODUCT_PATH, plus(onX, {"WAYLAND_SOCKET=0"}));
+  x11_testing::Observer observer(x.name());
+  process_testing::Child product(PRODUCT_PATH, plus(onX, {"WAYLAND_SOCKET=0"}));
   product.write("M 17 23\n");
   expectSilentEndAt(product.finish(10000), observer, 17, 23);
 

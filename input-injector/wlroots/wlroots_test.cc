@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 #include "testing/process.h"
@@ -117,7 +117,7 @@ TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) {
 Lines deviceRequests(const Compositor& compositor, const std::string& stream) {
   std::vector<std::string> env = compositor.clientEnvironment();
   env.push_back("WAYLAND_DEBUG=client");
-  auto outcome = testing_process::run(PRODUCT_PATH, stream, env);
+  auto outcome = process_testing::run(PRODUCT_PATH, stream, env);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   Lines requests;
@@ -381,7 +381,7 @@ std::vector<FirstEvents> firstEventCases() {
 // on (the keyboard's arrival brings the modifiers first).
 Lines firstEvents(const Compositor& sway, Observer& observer, const std::string& stream) {
   auto outcome =
-      testing_process::run(PRODUCT_PATH, stream, testing_process::plus(sway.clientEnvironment(), {"DISPLAY"}));
+      process_testing::run(PRODUCT_PATH, stream, process_testing::plus(sway.clientEnvironment(), {"DISPLAY"}));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
   // The product ended once the compositor had handled all of it.
@@ -420,7 +420,7 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
   ASSERT_EQ(seatCapabilities(sway), 3);
   ASSERT_EQ(keyboards(sway), 1);
   {
-    testing_process::Child fresh(PRODUCT_PATH, testing_process::plus(sway.clientEnvironment(), {"DISPLAY"}));
+    process_testing::Child fresh(PRODUCT_PATH, process_testing::plus(sway.clientEnvironment(), {"DISPLAY"}));
     fresh.write("M 20 20\n");
     ASSERT_FALSE(observer.until("motion 20 20").empty());
     EXPECT_EQ(keyboards(sway), 1) << "a keyboard made before the first key";

@@ -16,7 +16,7 @@
 #include <limits>
 #include <string>
 
-#include "linux/wheel_steps.h"
+#include "backend/wheel_steps.h"
 #include "xconnect/answers.h"
 #include "xconnect/refusal.h"
 #include "x11/xtest.h"
@@ -152,7 +152,7 @@ class XTest final : public Backend {
   Display* display_;
   int minKeycode_ = 0;
   int maxKeycode_ = -1;
-  linux_input::WheelSteps wheel_;
+  backend::WheelSteps wheel_;
 };
 
 // The display's name without its screen: ":77" for ":77.3"; empty when it

@@ -14,15 +14,15 @@
 #include <thread>
 
 #include "testing/process.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
-using xtest_testing::describe;
-using xtest_testing::Observer;
-using xtest_testing::Seen;
-using xtest_testing::XServer;
-using xtest_testing::writeCookieFile;
+using x11_testing::describe;
+using x11_testing::Observer;
+using x11_testing::Seen;
+using x11_testing::XServer;
+using x11_testing::writeCookieFile;
 
 constexpr int kRight = XServer::kWidth - 1;
 constexpr int kBottom = XServer::kHeight - 1;
@@ -125,7 +125,7 @@ TEST_F(XTestSink, PressesAndReleasesMoveOnlyWhenThePointerIsElsewhere) {
   };
   for (const Case& c : cases) {
     observer.warpPointer(10, 11);
-    auto events = observer.run(c.stream, xtest_testing::Record::AlsoMotion);
+    auto events = observer.run(c.stream, x11_testing::Record::AlsoMotion);
     EXPECT_EQ(events, c.events) << c.stream << "\n" << describe(events);
   }
 }
@@ -135,13 +135,13 @@ TEST_F(XTestSink, PressesAndReleasesMoveOnlyWhenThePointerIsElsewhere) {
 TEST_F(XTestSink, APressFollowsThePointerMovedByOthers) {
   auto recorded = observer.record(
       PRODUCT_PATH,
-      [&](testing_process::Child& product) {
+      [&](process_testing::Child& product) {
         product.write("M 10 11\n");
         ASSERT_TRUE(pointerReaches(observer, 10, 11));
         observer.warpPointer(300, 301);
         product.write("D 0 10 11\nU 0 10 11\n");
       },
-      xtest_testing::Record::AlsoMotion);
+      x11_testing::Record::AlsoMotion);
   EXPECT_EQ(recorded.outcome.status, 0);
   EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
   const std::vector<Seen> expected = {
@@ -336,7 +336,7 @@ TEST(XTestReleaseAll, ReleasesEveryHeldKeyAndButton) {
   ASSERT_GT(held(mask).size(), keycodes.size() - 5);
   ASSERT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask), unsigned{Button1Mask | Button2Mask | Button3Mask});
 
-  auto events = observer.run(readFile(EXAMPLES_DIR "/release-all.txt"), xtest_testing::Record::AlsoMotion);
+  auto events = observer.run(readFile(EXAMPLES_DIR "/release-all.txt"), x11_testing::Record::AlsoMotion);
   EXPECT_EQ(held(mask), std::vector<unsigned>{}) << describe(events);
   EXPECT_EQ(mask, LockMask | modifierMask(observer.display(), XK_Num_Lock));
   int x = -1, y = -1;
@@ -354,7 +354,7 @@ TEST(XTestReleaseAll, ReleasesEveryHeldKeyAndButton) {
 TEST(XTestSinkDelivery, EachLineReachesTheServerBeforeTheNextIsRead) {
   XServer server;
   Observer observer(server.name());
-  testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+  process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
   for (int i = 1; i <= 5; ++i) {
     product.write("M " + std::to_string(10 * i) + " 7\n");
     EXPECT_TRUE(pointerReaches(observer, 10 * i, 7)) << i;
@@ -369,7 +369,7 @@ TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
   // one that must ask the server where the pointer is.
   for (const char* first : {"M 5 5\n", "M nan nan\n"}) {
     XServer server;
-    testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+    process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
     {
       Observer observer(server.name());
       product.write("M 10 10\n");
@@ -393,7 +393,7 @@ TEST(XTestSinkNoServer, ExitsZeroInSilence) {
   // Display 65000 is unused: the connection is refused.
   const std::vector<std::string> environments[] = {{"DISPLAY"}, {"DISPLAY=:65000"}, {"DISPLAY=nonsense"}};
   for (const auto& environment : environments) {
-    auto outcome = testing_process::run(PRODUCT_PATH, stream, environment);
+    auto outcome = process_testing::run(PRODUCT_PATH, stream, environment);
     EXPECT_EQ(outcome.status, 0) << environment[0];
     EXPECT_EQ(outcome.out + outcome.err, "") << environment[0];
   }
@@ -404,7 +404,7 @@ TEST(XTestSinkNoServer, ExitsZeroInSilence) {
   const std::vector<std::string> servers[] = {{"-extension", "XTEST"}, {"-auth", cookies}};
   for (const auto& arguments : servers) {
     XServer server(arguments);
-    auto outcome = testing_process::run(PRODUCT_PATH, stream,
+    auto outcome = process_testing::run(PRODUCT_PATH, stream,
                                         {"DISPLAY=" + server.name(), "XAUTHORITY=/nonexistent"});
     EXPECT_EQ(outcome.status, 0) << arguments[0];
     EXPECT_EQ(outcome.out + outcome.err, "") << arguments[0];

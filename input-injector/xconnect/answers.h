@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "linux/deadline.h"
+#include "backend/deadline.h"
 
 namespace xconnect {
 

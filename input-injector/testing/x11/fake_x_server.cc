@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace xtest_testing {
+namespace x11_testing {
 
 namespace {
 
@@ -111,4 +111,4 @@ FakeXServer::~FakeXServer() {
   }
 }
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace xtest_testing {
+namespace x11_testing {
 
 class FakeXServer {
  public:
@@ -32,4 +32,4 @@ class FakeXServer {
   std::string name_;
 };
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace xtest_testing {
+namespace x11_testing {
 
 check::Report checkPosting(const std::string& display, int64_t width, int64_t height) {
   Display* client = XOpenDisplay(display.c_str());
@@ -34,4 +34,4 @@ check::Report checkFailing(const std::string& display, const std::string& text) 
   return report;
 }
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

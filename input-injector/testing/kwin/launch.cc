@@ -1,4 +1,4 @@
-#include "testing/kwin/kwin_launch.h"
+#include "testing/kwin/launch.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
@@ -16,7 +16,7 @@
 
 #include "testing/process.h"
 
-namespace xtest_testing {
+namespace x11_testing {
 
 // An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
 void writeCookieFile(const std::string& path) {
@@ -177,8 +177,8 @@ void Observer::warpPointer(int x, int y) const {
 
 std::vector<Seen> Observer::run(const std::string& stream, Record which) {
   Recorded recorded = record(
-      PRODUCT_PATH, [&](testing_process::Child& product) { product.write(stream); }, which);
-  const testing_process::Outcome& outcome = recorded.outcome;
+      PRODUCT_PATH, [&](process_testing::Child& product) { product.write(stream); }, which);
+  const process_testing::Exit& outcome = recorded.outcome;
   if (outcome.status != 0 || !outcome.out.empty() || !outcome.err.empty())
     throw std::runtime_error("the product ended with status " + std::to_string(outcome.status) +
                              ", signal " + std::to_string(outcome.signal) + ", output '" +
@@ -188,7 +188,7 @@ std::vector<Seen> Observer::run(const std::string& stream, Record which) {
 }
 
 Recorded Observer::record(const std::string& program,
-                          const std::function<void(testing_process::Child&)>& drive, Record which,
+                          const std::function<void(process_testing::Child&)>& drive, Record which,
                           const std::vector<std::string>& env) {
   XRecordRange* range = XRecordAllocRange();
   range->device_events.first = KeyPress;
@@ -209,7 +209,7 @@ Recorded Observer::record(const std::string& program,
   environment.insert(environment.end(), env.begin(), env.end());
   Recorded recorded;
   {
-    testing_process::Child child(program, environment);
+    process_testing::Child child(program, environment);
     drive(child);
     recorded.outcome = child.finish();
   }
@@ -240,4 +240,4 @@ std::string describe(const std::vector<Seen>& events) {
   return text;
 }
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

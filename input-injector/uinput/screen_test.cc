@@ -1,5 +1,5 @@
 // The layout without a compositor, from a DRM tree of the test's own.
-#include "uinput/layout.h"
+#include "uinput/screen.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -45,7 +45,7 @@ TEST(KernelLayout, TheFirstConnectedDisplaysPreferredModeOrTheDefault) {
       std::ofstream(root / connector.name / "status") << connector.status << "\n";
       std::ofstream(root / connector.name / "modes") << connector.modes;
     }
-    uinput::Layout layout = uinput::kernelLayout(root);
+    uinput::Screen layout = uinput::kernelScreen(root);
     EXPECT_EQ(layout.box, c.box) << c.name;
     EXPECT_EQ(layout.source, c.source) << c.name;
     fs::remove_all(root);

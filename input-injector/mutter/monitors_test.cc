@@ -1,6 +1,6 @@
 // Where positions land on mutter's monitors: the box, then the nearest
 // monitor, in each monitor's stream pixels.
-#include "mutter/layout.h"
+#include "mutter/monitors.h"
 
 #include <gtest/gtest.h>
 

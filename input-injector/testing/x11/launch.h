@@ -10,7 +10,7 @@
 
 #include "testing/process.h"
 
-namespace xtest_testing {
+namespace x11_testing {
 
 // Xvfb on a display it picks itself, started in the constructor and stopped
 // by its process id in the destructor. -noreset keeps the pointer where it
@@ -56,7 +56,7 @@ enum class Record { KeysAndButtons, AlsoMotion };
 // What a program did while it ran on the server.
 struct Recorded {
   std::vector<Seen> events;
-  testing_process::Outcome outcome;
+  process_testing::Exit outcome;
   // Whether the server saw a client leave after the program had started:
   // then every event the program made is in `events`.
   bool closed = false;
@@ -86,7 +86,7 @@ class Observer {
   // closed. Returns once the program has ended and the server has seen its
   // connection close, or after a long wait if it never connected. Events
   // that this observer causes in `drive` (warps) are recorded too.
-  Recorded record(const std::string& program, const std::function<void(testing_process::Child&)>& drive,
+  Recorded record(const std::string& program, const std::function<void(process_testing::Child&)>& drive,
                   Record which = Record::KeysAndButtons, const std::vector<std::string>& env = {});
 
  private:
@@ -97,4 +97,4 @@ class Observer {
 // "KeyPress 38 state=0x0 at 10,10", one a line, for failure messages.
 std::string describe(const std::vector<Seen>& events);
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

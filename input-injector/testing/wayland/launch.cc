@@ -1,4 +1,4 @@
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -244,7 +244,7 @@ std::optional<std::string> swaymsg(const Compositor& sway, std::vector<std::stri
   }
   if (ipc.empty()) return std::nullopt;
   arguments.insert(arguments.begin(), {"-s", ipc});
-  auto outcome = testing_process::run("swaymsg", "", {}, arguments);
+  auto outcome = process_testing::run("swaymsg", "", {}, arguments);
   if (outcome.status != 0) return std::nullopt;
   return outcome.out;
 }

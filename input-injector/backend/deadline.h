@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "linux/servers.h"
+#include "backend/servers.h"
 
 namespace backend {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 
 namespace mutter_testing {
 

@@ -11,24 +11,24 @@
 
 namespace uinput {
 
-struct Layout {
+struct Screen {
   check::Box box;
   // Where the box came from, for the check ("wayland compositor
   // /run/user/1000/wayland-0", "DRM card0-HDMI-A-1", "the default").
   std::string source;
-  // The compositor's socket, where the layout is its.
+  // The compositor's socket, where the screen is its.
   std::string socket;
   // The outputs in the box's coordinates, for the check's report.
   std::vector<check::Output> outputs;
 };
 
-// The layout of the compositor on this connection, which is left as it was
+// The screen of the compositor on this connection, which is left as it was
 // found, read by `bound`. A compositor without outputs gives the kernel's
-// layout.
-Layout compositorLayout(wayland::Connection& connection, const backend::Deadline& bound);
+// screen.
+Screen compositorScreen(wayland::Connection& connection, const backend::Deadline& bound);
 
 // The size of the first connected DRM display (in the order of its
 // /sys/class/drm name), at 0,0; or 1920x1080 when there is none.
-Layout kernelLayout(const std::string& drm = "/sys/class/drm");
+Screen kernelScreen(const std::string& drm = "/sys/class/drm");
 
 }  // namespace uinput

@@ -54,7 +54,7 @@ inline std::vector<std::string> textCommand(const std::vector<std::string>& argu
 // returns what the terminal has read, all told, once it has read `expected`.
 template <typename Desk>
 std::string typeThrough(Desk& desk, const std::vector<std::string>& arguments, const std::string& expected) {
-  testing_process::Outcome lines = desk.text(arguments);
+  process_testing::Exit lines = desk.text(arguments);
   EXPECT_EQ(lines.status, 0) << lines.err;
   return desk.post(lines.out, expected);
 }
@@ -66,7 +66,7 @@ template <typename Desk>
 void typeTable(Desk& desk, const Table& table) {
   std::string expected;
   for (const std::string& text : table.texts) {
-    testing_process::Outcome lines = desk.text({}, text);
+    process_testing::Exit lines = desk.text({}, text);
     ASSERT_EQ(lines.status, 0) << text << ": " << lines.err;
     EXPECT_EQ(lines.err, "");
     expected += asRead(text);

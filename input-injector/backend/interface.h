@@ -14,8 +14,8 @@
 
 #include "check/report.h"
 #include "keycodes/evdev.h"
-#include "linux/deadline.h"
-#include "linux/outcome.h"
+#include "backend/deadline.h"
+#include "backend/outcome.h"
 #include "standin/cg.h"
 
 namespace backend {

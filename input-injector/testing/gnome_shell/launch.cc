@@ -1,4 +1,4 @@
-#include "testing/gnome_shell/gnome_shell_launch.h"
+#include "testing/gnome_shell/launch.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-// KWin for the Wayland test harness (compositor.h).
+// KWin for the Wayland test harness (testing/wayland/launch.h).
 #pragma once
 
 #include <sys/types.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 
 namespace kwin_testing {
 

@@ -8,7 +8,7 @@
 
 #include "core/wheel_units.h"
 
-namespace linux_input {
+namespace backend {
 
 class WheelSteps {
  public:
@@ -34,4 +34,4 @@ class WheelSteps {
   int64_t remainder_ = 0;
 };
 
-}  // namespace linux_input
+}  // namespace backend

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 
 namespace gnome_shell_testing {
 

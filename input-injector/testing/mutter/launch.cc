@@ -1,4 +1,4 @@
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 
 #include <signal.h>
 #include <systemd/sd-bus.h>
@@ -142,7 +142,7 @@ Mutter::Mutter(const std::vector<Monitor>& monitors, const Desktop& desktop)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (desktop.settle.empty()) return;
-  auto settled = testing_process::run("/bin/sh", "", {"DBUS_SESSION_BUS_ADDRESS=" + busAddress()},
+  auto settled = process_testing::run("/bin/sh", "", {"DBUS_SESSION_BUS_ADDRESS=" + busAddress()},
                                       {"-c", desktop.settle});
   if (settled.status != 0)
     throw std::runtime_error(desktop.name + " did not settle: " + settled.err + compositor_.log());

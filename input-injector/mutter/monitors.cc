@@ -1,4 +1,4 @@
-#include "mutter/layout.h"
+#include "mutter/monitors.h"
 
 #include <algorithm>
 #include <limits>

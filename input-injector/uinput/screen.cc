@@ -1,4 +1,4 @@
-#include "uinput/layout.h"
+#include "uinput/screen.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +21,7 @@ std::string firstLine(const std::filesystem::path& file) {
 
 }  // namespace
 
-Layout compositorLayout(wayland::Connection& connection, const backend::Deadline& bound) {
+Screen compositorScreen(wayland::Connection& connection, const backend::Deadline& bound) {
   wayland::OutputLayout outputs(connection);
   // The outputs' figures arrive after one round trip, their logical ones
   // after the next.
@@ -30,14 +30,14 @@ Layout compositorLayout(wayland::Connection& connection, const backend::Deadline
   check::Box box = outputs.box();
   std::string where = "wayland compositor " + connection.socketPath();
   if (box.empty()) {
-    Layout layout = kernelLayout();
+    Screen layout = kernelScreen();
     layout.source += " (" + where + " has no outputs)";
     return layout;
   }
-  return Layout{box, where, connection.socketPath(), outputs.figures()};
+  return Screen{box, where, connection.socketPath(), outputs.figures()};
 }
 
-Layout kernelLayout(const std::string& drm) {
+Screen kernelScreen(const std::string& drm) {
   std::vector<std::filesystem::path> connectors;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(drm, error))
@@ -58,10 +58,10 @@ Layout kernelLayout(const std::string& drm) {
     }
     if (width > 0 && height > 0) {
       std::string name = connector.filename().string();
-      return Layout{{0, 0, width, height}, "DRM " + name, "", {{name, {0, 0, width, height}, 1}}};
+      return Screen{{0, 0, width, height}, "DRM " + name, "", {{name, {0, 0, width, height}, 1}}};
     }
   }
-  return Layout{{0, 0, kDefaultWidth, kDefaultHeight}, "the default", "", {}};
+  return Screen{{0, 0, kDefaultWidth, kDefaultHeight}, "the default", "", {}};
 }
 
 }  // namespace uinput
