@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
+#include "geometry/box.h"
 #include "keycodes/evdev.h"
 #include "backend/deadline.h"
 #include "backend/outcome.h"
 #include "standin/cg.h"
+#include "standin/kind.h"
 
 namespace backend {
 
@@ -33,30 +34,23 @@ class Backend {
   // every backend. A button or key with no evdev code is dropped.
   void post(const CGEvent& event) {
     if (!usable()) return;
-    switch (event.type) {
-      case kCGEventMouseMoved:
-      case kCGEventLeftMouseDragged:
-      case kCGEventRightMouseDragged:
+    switch (sink::kindOf(event.type)) {
+      case sink::Kind::move:
         move(event.location);
         break;
-      case kCGEventLeftMouseDown:
-      case kCGEventRightMouseDown:
-      case kCGEventOtherMouseDown:
+      case sink::Kind::press:
         if (uint16_t code = keys::evdevButton(event.button)) button(code, event.location, true);
         break;
-      case kCGEventLeftMouseUp:
-      case kCGEventRightMouseUp:
-      case kCGEventOtherMouseUp:
+      case sink::Kind::release:
         if (uint16_t code = keys::evdevButton(event.button)) button(code, event.location, false);
         break;
-      case kCGEventKeyDown:
-      case kCGEventKeyUp:
+      case sink::Kind::key:
         if (uint16_t code = keys::evdevCode(event.keycode)) key(code, event.type == kCGEventKeyDown);
         break;
-      case kCGEventScrollWheel:
+      case sink::Kind::wheel:
         scroll(event.wheel[0]);
         break;
-      default:
+      case sink::Kind::other:
         break;
     }
   }
@@ -105,13 +99,13 @@ struct Attempt {
   // Connected: how M lines' coordinates are read, in words, the box around
   // the outputs, and each output, in those coordinates.
   std::string units;
-  std::optional<check::Box> layout;
-  std::vector<check::Output> outputs;
+  std::optional<geometry::Box> layout;
+  std::vector<geometry::Output> outputs;
   // Connected, for a backend with more than one way: the one taken
   // ("mutter (libei)"); and the server's own input regions, in its
   // coordinates.
   std::string path;
-  std::vector<check::Output> regions;
+  std::vector<geometry::Output> regions;
 };
 
 // The way of connecting of a backend that needs only its share of the

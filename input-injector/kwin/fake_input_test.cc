@@ -352,7 +352,7 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
     report.units =
         "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
         "positions outside it are clamped to its edge";
-    report.layout = check::Box{0, 0, 1600, 600};
+    report.layout = geometry::Box{0, 0, 1600, 600};
     report.outputs = {{"Virtual-0", {0, 0, 800, 600}, scale}, {"Virtual-1", {800, 0, 800, 600}, scale}};
     check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), report);
   }

@@ -14,7 +14,7 @@ check::Report find() {
   // On X the backend reports the screen; its monitors, where RandR lists
   // them, say more.
   if (report.backend == "x11") {
-    std::vector<check::Output> monitors = x11::monitors(report.display);
+    std::vector<geometry::Output> monitors = x11::monitors(report.display);
     if (!monitors.empty()) report.outputs = std::move(monitors);
   }
   return report;

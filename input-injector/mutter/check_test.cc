@@ -69,7 +69,7 @@ TEST_P(MutterCheck, TheCheckNamesMutterItsWayAndItsMonitors) {
   check::Report report = reportOf(mutter, GetParam());
   report.text = report.path + " remote desktop 1 on " + report.socket +
                 ", monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0";
-  report.layout = check::Box{0, 0, 2080, 720};
+  report.layout = geometry::Box{0, 0, 2080, 720};
   report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 1}, {"Meta-1", {1280, 0, 800, 600}, 1}};
   if (report.path == "mutter (libei)") {
     report.text += ", regions Meta-0 1280x720 at 0,0 scale 1, Meta-1 800x600 at 1280,0 scale 1, keymap English (US)";
@@ -88,7 +88,7 @@ TEST(MutterAloneCheck, RegionsAreInMuttersOwnPixels) {
   check::Report report = reportOf(mutter, mutter_testing::mutterItself());
   report.text = report.path + " remote desktop 1 on " + report.socket +
                 ", monitors Meta-0 1280x720 at 0,0 scale 2, Meta-1 1280x720 at 2560,0";
-  report.layout = check::Box{0, 0, 3840, 720};
+  report.layout = geometry::Box{0, 0, 3840, 720};
   report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 2}, {"Meta-1", {2560, 0, 1280, 720}, 1}};
   if (report.path == "mutter (libei)") {
     report.text +=

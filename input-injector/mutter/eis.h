@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
+#include "geometry/box.h"
 #include "backend/deadline.h"
 #include "backend/outcome.h"
 
@@ -24,7 +24,7 @@ namespace mutter {
 struct Region {
   // The stream's mapping id, which names the region.
   std::string mappingId;
-  check::Box box;
+  geometry::Box box;
   // The monitor's scale.
   double scale = 1;
 };

@@ -44,17 +44,10 @@ std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor
   return monitors;
 }
 
-check::Box boxOf(const std::vector<Monitor>& monitors) {
-  if (monitors.empty()) return {};
-  int64_t left = std::numeric_limits<int64_t>::max(), top = left;
-  int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
-  for (const Monitor& m : monitors) {
-    left = std::min(left, m.logical.x);
-    top = std::min(top, m.logical.y);
-    right = std::max(right, m.logical.x + m.logical.width);
-    bottom = std::max(bottom, m.logical.y + m.logical.height);
-  }
-  return {left, top, right - left, bottom - top};
+geometry::Box boxOf(const std::vector<Monitor>& monitors) {
+  std::vector<geometry::Box> boxes;
+  for (const Monitor& m : monitors) boxes.push_back(m.logical);
+  return geometry::boundingBox(boxes);
 }
 
 std::optional<Target> place(CGPoint at, std::optional<wayland::Point> known,
@@ -65,7 +58,7 @@ std::optional<Target> place(CGPoint at, std::optional<wayland::Point> known,
   double bestDistance = std::numeric_limits<double>::infinity();
   wayland::Point bestPoint = *point;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const check::Box& b = monitors[i].logical;
+    const geometry::Box& b = monitors[i].logical;
     wayland::Point p{onto(point->x, b.x, b.width), onto(point->y, b.y, b.height)};
     double dx = p.x - point->x, dy = p.y - point->y;
     double distance = dx * dx + dy * dy;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
+#include "geometry/box.h"
 #include "standin/cg.h"
 #include "wayland/output_layout.h"
 
@@ -21,7 +21,7 @@ struct Monitor {
   std::string connector;
   // Its place and size in the layout: where a window on it sees (0, 0),
   // and the size in the pixels its windows see.
-  check::Box logical;
+  geometry::Box logical;
   // Stream pixels per logical pixel, on each axis: its scale.
   double scaleX = 1;
   double scaleY = 1;
@@ -31,7 +31,7 @@ struct Monitor {
 std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor>& outputs);
 
 // The bounding box of the monitors.
-check::Box boxOf(const std::vector<Monitor>& monitors);
+geometry::Box boxOf(const std::vector<Monitor>& monitors);
 
 // A position on one monitor.
 struct Target {

@@ -10,7 +10,7 @@
 namespace {
 
 using mutter::Monitor;
-using check::Box;
+using geometry::Box;
 using Outputs = std::vector<wayland::OutputLayout::Monitor>;
 
 TEST(MutterLayout, TheScaleComesFromTheModeTurnedOrNot) {

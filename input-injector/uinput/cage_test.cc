@@ -105,7 +105,7 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
   report.units =
       "logical pixels of the compositor's layout, the box around every output; positions outside it are "
       "clamped to its edge";
-  report.layout = check::Box{0, 0, 1280, 720};
+  report.layout = geometry::Box{0, 0, 1280, 720};
   report.outputs = {{"HEADLESS-1", {0, 0, 1280, 720}, 1}};
   check_testing::expectReport(CHECK_PATH, cage.clientEnvironment(), report);
 

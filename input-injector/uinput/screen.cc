@@ -27,7 +27,7 @@ Screen compositorScreen(wayland::Connection& connection, const backend::Deadline
   // after the next.
   connection.roundtrip(bound);
   connection.roundtrip(bound);
-  check::Box box = outputs.box();
+  geometry::Box box = outputs.box();
   std::string where = "wayland compositor " + connection.socketPath();
   if (box.empty()) {
     Screen layout = kernelScreen();

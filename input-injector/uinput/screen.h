@@ -7,19 +7,19 @@
 
 #include "wayland/connection.h"
 #include "wayland/output_layout.h"
-#include "check/report.h"
+#include "geometry/box.h"
 
 namespace uinput {
 
 struct Screen {
-  check::Box box;
+  geometry::Box box;
   // Where the box came from, for the check ("wayland compositor
   // /run/user/1000/wayland-0", "DRM card0-HDMI-A-1", "the default").
   std::string source;
   // The compositor's socket, where the screen is its.
   std::string socket;
   // The outputs in the box's coordinates, for the check's report.
-  std::vector<check::Output> outputs;
+  std::vector<geometry::Output> outputs;
 };
 
 // The screen of the compositor on this connection, which is left as it was

@@ -19,7 +19,7 @@ TEST(KernelLayout, TheFirstConnectedDisplaysPreferredModeOrTheDefault) {
   struct Case {
     const char* name;
     std::vector<Connector> connectors;
-    check::Box box;
+    geometry::Box box;
     std::string source;
   };
   const Case cases[] = {

@@ -42,14 +42,13 @@ class Uinput final : public Backend {
     attempt.socket = layout_.socket;
     attempt.units = layout_.socket.empty()
                         ? "pixels of the display, from its top-left corner; positions outside are clamped to its edge"
-                        : "logical pixels of the compositor's layout, the box around every output; positions outside "
-                          "it are clamped to its edge";
+                        : wayland::OutputLayout::units(false);
     attempt.layout = layout_.box;
     attempt.outputs = layout_.outputs;
   }
 
   std::string describe() const {
-    const check::Box& box = layout_.box;
+    const geometry::Box& box = layout_.box;
     return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer at " +
            std::to_string(steps_) + (steps_ == 1 ? " value" : " values") +
            " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
@@ -85,7 +84,7 @@ class Uinput final : public Backend {
   // Sends the motion to `at` in a frame of its own, unless the pointer is
   // there already: the kernel drops a value equal to the current one.
   void moveTo(CGPoint at) {
-    const check::Box& box = layout_.box;
+    const geometry::Box& box = layout_.box;
     bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
     // Before anything was sent a NaN takes the box's edge, and two post
     // nothing.

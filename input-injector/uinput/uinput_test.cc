@@ -120,7 +120,7 @@ TEST_F(UinputTest, CheckNamesTheDeviceAndTheLayout) {
       "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
       "wheel, the keycode table's keys), layout 1920x1080 at 0,0 from the default";
   report.units = "pixels of the display, from its top-left corner; positions outside are clamped to its edge";
-  report.layout = check::Box{0, 0, 1920, 1080};
+  report.layout = geometry::Box{0, 0, 1920, 1080};
   check_testing::expectReport(CHECK_PATH, kNoDisplay, report);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using check::Box;
+using geometry::Box;
 using wayland_testing::Compositor;
 
 // Connects as the product would, through the library's own variables.

@@ -29,7 +29,7 @@ void expectReport(const check::Report& expected, const std::wstring& desktop = L
 }
 
 // What the check reports for these monitors, the first at the origin.
-check::Report posting(const std::string& layout, check::Box box, std::vector<check::Output> monitors) {
+check::Report posting(const std::string& layout, geometry::Box box, std::vector<geometry::Output> monitors) {
   check::Report report;
   report.arrives = true;
   report.backend = "sendinput";

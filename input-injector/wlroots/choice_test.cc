@@ -35,8 +35,8 @@ constexpr const char* kNoProtocols =
 constexpr const char* kOnlyX = "only X clients will see the events, not native Wayland windows: ";
 
 // What the check reports for a wlroots compositor's outputs.
-check::Report swayReport(const Compositor& sway, const std::string& layout, check::Box box,
-                         std::vector<check::Output> outputs, const std::string& keymap = "the default keymap") {
+check::Report swayReport(const Compositor& sway, const std::string& layout, geometry::Box box,
+                         std::vector<geometry::Output> outputs, const std::string& keymap = "the default keymap") {
   check::Report report;
   report.arrives = true;
   report.backend = "wlroots";
@@ -85,7 +85,7 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
   struct Case {
     wayland_testing::Launch launch;
     const char* layout;
-    check::Box box;
+    geometry::Box box;
   };
   std::vector<Case> cases = {{wayland_testing::sway(), "1280x1024 at 0,0 (1 output)", {0, 0, 1280, 1024}}};
   if (wayland_testing::cageHasVirtualInput())
@@ -113,7 +113,7 @@ TEST(BackendChoice, AWlrootsCompositorComesFirst) {
 // the output it configured last first.
 TEST(BackendChoice, TheCheckReportsEveryOutput) {
   Compositor sway(wayland_testing::sway({{1280, 1024, 0, 0, 1}, {1600, 1200, 1280, 100, 2}}));
-  std::vector<check::Output> outputs = {{"HEADLESS-1", {0, 0, 1280, 1024}, 1},
+  std::vector<geometry::Output> outputs = {{"HEADLESS-1", {0, 0, 1280, 1024}, 1},
                                         {"HEADLESS-2", {1280, 100, 800, 600}, 2}};
   if (wayland_testing::swayVersion() >= wayland_testing::Version{1, 10}) std::swap(outputs[0], outputs[1]);
   expectReport(CHECK_PATH, plus(sway.clientEnvironment(), {"DISPLAY"}),

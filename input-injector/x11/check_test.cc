@@ -84,7 +84,7 @@ TEST_F(CheckOnX, ReportsTheScreensMonitors) {
   XServer server;
   Observer observer(server.name());
   Display* display = observer.display();
-  const std::pair<const char*, check::Box> made[] = {{"LEFT", {0, 0, 640, 1024}}, {"RIGHT", {640, 100, 640, 924}}};
+  const std::pair<const char*, geometry::Box> made[] = {{"LEFT", {0, 0, 640, 1024}}, {"RIGHT", {640, 100, 640, 924}}};
   for (const auto& [name, box] : made) {
     XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
     monitor->name = XInternAtom(display, name, False);

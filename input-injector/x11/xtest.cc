@@ -237,7 +237,7 @@ Attempt connectXTest(const Deadline& bound) {
   attempt.units =
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
-  attempt.layout = check::Box{0, 0, width, height};
+  attempt.layout = geometry::Box{0, 0, width, height};
   attempt.outputs = {{"screen " + std::to_string(DefaultScreen(display)), *attempt.layout, 1}};
   attempt.backend = std::make_unique<XTest>(display);
   return attempt;

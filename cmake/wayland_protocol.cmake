@@ -1,6 +1,7 @@
 # wayland_protocol(TARGET XML): generates the client header and the glue code
 # of one protocol description at build time and adds both to TARGET, whose
-# users then include "<basename>-client.h". Any Wayland backend calls it.
+# users then include "<basename>-client.h". For every folder that speaks a
+# Wayland protocol: the backends, the rigs' observer, the benchmarks.
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 
 function(wayland_protocol target xml)
