@@ -19,6 +19,7 @@
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
 #include "testing/x11/launch.h"
+#include "wayland/output_layout.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ check::Report swayReport(const Compositor& sway, const std::string& layout, geom
   report.text = "wayland compositor " + report.socket +
                 ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0, " + keymap +
                 ", layout " + layout;
-  report.units =
-      "logical pixels of the compositor's layout, the box around every output; positions outside it are "
-      "clamped to its edge";
+  report.units = wayland::OutputLayout::units(false);
   report.layout = box;
   report.outputs = std::move(outputs);
   return report;
