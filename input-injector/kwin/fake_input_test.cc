@@ -17,6 +17,7 @@
 #include "testing/wayland/launch.h"
 #include "testing/kwin/launch.h"
 #include "testing/wayland/observer.h"
+#include "testing/contract.h"
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
 #include "testing/x11/launch.h"
@@ -78,43 +79,22 @@ class KWinFakeInput : public ::testing::Test {
   Product product{PRODUCT_PATH, kwin, observer};
 };
 
+// The contract's table (testing/contract.h). KWin 5 rounds to whole
+// pixels; KWin 6 keeps the 1/256 pixel the product sends.
 TEST_F(KWinFakeInput, PointerPositions) {
-  struct Case {
-    const char* stream;
-    double x, y;
-  };
-  // Each case starts from (100, 200). KWin 5 rounds to whole pixels; KWin 6
-  // keeps the 1/256 pixel the product sends.
   const bool rounds = kwin_testing::roundsPositions();
-  const Case cases[] = {
-      {"M 640 400", 640, 400},
-      {"M 10.4 10.6", rounds ? 10 : 10.3984375, rounds ? 11 : 10.6015625},
-      {"M -50 5000", 0, kBottom},
-      {"M 1e300 -1e300", kRight, 0},
-      {"M 65636 -65436", kRight, 0},
-      {"M inf -inf", kRight, 0},
-      {"M -inf inf", 0, kBottom},
-      {"M nan 300", 100, 300},
-      {"M 700 nan", 700, 200},
-      {"M nan nan", 100, 200},
-      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
-      {"D 0 300 301\nM 310 311\nU 0 310 311", 310, 311},
-  };
-  double x = -1, y = -1;
-  for (const Case& c : cases) {
-    for (const std::string& line : send("M 100 200\n" + std::string(c.stream) + "\n")) {
-      double atX, atY;
-      if (std::sscanf(line.c_str(), "motion %lf %lf", &atX, &atY) == 2) {
-        x = atX;
-        y = atY;
-        if (rounds) {
-          EXPECT_EQ(atX, static_cast<int>(atX)) << c.stream << ": " << line;
-          EXPECT_EQ(atY, static_cast<int>(atY)) << c.stream << ": " << line;
-        }
-      }
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c :
+       contract_testing::positions({0, 0, kwin_testing::kWidth, kwin_testing::kHeight}, from)) {
+    std::vector<std::string> seen = send("M 100 200\n" + c.stream + "\n");
+    // No motion at all: the pointer was at the start already, and stayed.
+    contract_testing::Point at = from;
+    contract_testing::lastAt(seen, "motion", at);
+    EXPECT_EQ(at, c.at(rounds)) << c.stream << ": " << contract_testing::describe(at);
+    if (rounds) {
+      EXPECT_EQ(at.x, static_cast<int>(at.x)) << c.stream;
+      EXPECT_EQ(at.y, static_cast<int>(at.y)) << c.stream;
     }
-    EXPECT_EQ(x, c.x) << c.stream;
-    EXPECT_EQ(y, c.y) << c.stream;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
+#include "testing/contract.h"
 #include "testing/process.h"
 
 namespace {
@@ -84,29 +85,21 @@ INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkDelivery,
 // keeps device pixels: the layout's cases are mutter's, both ways.
 INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkLayout, ::testing::ValuesIn(mutter_testing::mutterAlone()), nameOf);
 
+// The contract's table (testing/contract.h) on one 1280x720 monitor:
+// positions keep 1/256 pixel. Before 48 mutter reports a motion that
+// stays put.
 TEST_P(MutterSink, PointerPositions) {
-  struct Case {
-    const char* stream;
-    const char* motion;  // the last motion the window sees; null for none
-  };
-  const Case cases[] = {
-      {"M 640 400", "motion 640 400"}, {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
-      {"M 2.5 -2.5", "motion 2.5 0"},  {"M 1279.5 719.75", "motion 1279.5 719.75"},
-      {"M -50 5000", "motion 0 719"},  {"M 1e300 -1e300", "motion 1279 0"},
-      {"M inf -inf", "motion 1279 0"}, {"M -inf inf", "motion 0 719"},
-      {"M nan 300", "motion 100 300"}, {"M 700 nan", "motion 700 200"},
-      {"M nan nan", before48(GetParam()) ? "motion 100 200" : nullptr},
-      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
-  };
-  for (const Case& c : cases) {
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c : contract_testing::positions({0, 0, 1280, 720}, from)) {
     exchange("M 100 200\n");
-    Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
-    if (!c.motion) {
+    Lines motions = only(exchange(c.stream + "\n"), {"motion", "enter", "leave"});
+    if (c.stays && !before48(GetParam())) {
       EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
       continue;
     }
-    ASSERT_FALSE(motions.empty()) << c.stream;
-    EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
+    contract_testing::Point at;
+    ASSERT_TRUE(contract_testing::lastAt(motions, "motion", at)) << c.stream << "\n" << joined(motions);
+    EXPECT_EQ(at, c.kept) << c.stream << "\n" << joined(motions);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/contract.h"
 #include "testing/windows/session.h"
 
 namespace {
@@ -33,39 +34,38 @@ std::string joined(const Lines& lines) {
   return text;
 }
 
-// The screen is Xvfb's 1280x1024; the cursor starts at (100, 200). Each
-// case starts from (500, 500), since Windows reports no move that stays put.
+// The contract's table (testing/contract.h) on Xvfb's 1280x1024 screen:
+// Windows takes whole pixels. The cursor starts at (100, 200); each case
+// starts there and ends with a move to (500, 500), which parts the cases in
+// what the hooks see (Windows reports no move that stays put).
 TEST(SendInput, MovesLandOnThePixelAskedForOrTheNearestEdge) {
-  struct Case {
-    const char* stream;
-    Lines seen;
-  };
-  const Case cases[] = {
-      {"M 640 400", {"mouse move 640 400"}},
-      {"M 0 0", {"mouse move 0 0"}},
-      {"M 1279 1023", {"mouse move 1279 1023"}},
-      {"M 1279 0", {"mouse move 1279 0"}},
-      {"M 0 1023", {"mouse move 0 1023"}},
-      {"M 10.4 10.6", {"mouse move 10 11"}},
-      {"M 2.5 -2.5", {"mouse move 3 0"}},
-      {"M -50 5000", {"mouse move 0 1023"}},
-      {"M 1e300 -1e300", {"mouse move 1279 0"}},
-      {"M inf -inf", {"mouse move 1279 0"}},
-      {"M -inf inf", {"mouse move 0 1023"}},
-      {"M 4294967396 100", {"mouse move 1279 100"}},  // cut to 32 bits: x = 100
-      {"M nan 310", {"mouse move 500 310"}},
-      {"M 710 nan", {"mouse move 710 500"}},
-      {"M 30 40\nM nan 50\nM 60 nan", {"mouse move 30 40", "mouse move 30 50", "mouse move 60 50"}},
-  };
+  const contract_testing::Point from{100, 200};
+  const std::vector<contract_testing::Position> cases = contract_testing::positions({0, 0, 1280, 1024}, from);
   std::string stream;
-  Lines expected;
-  for (const Case& c : cases) {
-    stream += "M 500 500\n" + std::string(c.stream) + "\n";
-    expected.push_back("mouse move 500 500");
-    expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+  for (const contract_testing::Position& c : cases) stream += "M 100 200\n" + c.stream + "\nM 500 500\n";
+  Lines seen = only(record({stream}), {"mouse move"});
+  std::vector<Lines> parts(1);
+  for (const std::string& line : seen) {
+    if (line == "mouse move 500 500") {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(line);
+    }
   }
-  Lines seen = only(record({stream}), {"mouse"});
-  EXPECT_EQ(seen, expected) << joined(seen);
+  ASSERT_EQ(parts.size(), cases.size() + 1) << joined(seen);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    contract_testing::Point at = from;
+    contract_testing::lastAt(parts[i], "mouse move", at);
+    EXPECT_EQ(at, cases[i].rounded) << cases[i].stream << "\n" << joined(parts[i]);
+  }
+}
+
+// Each line moves at once: a NaN keeps the other coordinate of the line
+// before.
+TEST(SendInput, EachLineOfNaNsMovesInTurn) {
+  Lines seen = only(record({"M 500 500\nM 30 40\nM nan 50\nM 60 nan\n"}), {"mouse"});
+  EXPECT_EQ(seen, (Lines{"mouse move 500 500", "mouse move 30 40", "mouse move 30 50", "mouse move 60 50"}))
+      << joined(seen);
 }
 
 TEST(SendInput, ButtonsPressWhereTheLineSays) {

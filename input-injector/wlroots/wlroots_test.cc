@@ -14,6 +14,7 @@
 #include "testing/wayland/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
+#include "testing/contract.h"
 #include "testing/process.h"
 
 namespace {
@@ -55,38 +56,20 @@ class WlrootsSink : public ::testing::Test {
   Lines keyboardStart;
 };
 
+// The contract's table (testing/contract.h) on the one 1280x1024 output:
+// positions keep 1/256 pixel; off the layout they are clamped.
 TEST_F(WlrootsSink, PointerPositions) {
-  struct Case {
-    const char* stream;
-    const char* motion;  // the last motion the window sees; null for none
-  };
-  // Each case starts with the pointer at (100, 200) on the one 1280x1024
-  // output. Positions keep 1/256 pixel; off the layout they are clamped.
-  const Case cases[] = {
-      {"M 640 400", "motion 640 400"},
-      {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
-      {"M 2.5 -2.5", "motion 2.5 0"},
-      {"M 1279.5 1023.75", "motion 1279.5 1023.75"},
-      {"M -50 5000", "motion 0 1023"},
-      {"M 1e300 -1e300", "motion 1279 0"},
-      {"M 65636 -65436", "motion 1279 0"},
-      {"M 4294967396 100", "motion 1279 100"},
-      {"M inf -inf", "motion 1279 0"},
-      {"M -inf inf", "motion 0 1023"},
-      {"M nan 300", "motion 100 300"},
-      {"M 700 nan", "motion 700 200"},
-      {"M nan nan", nullptr},
-      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
-  };
-  for (const Case& c : cases) {
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c : contract_testing::positions({0, 0, 1280, 1024}, from)) {
     exchange("M 100 200\n");
-    Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
-    if (!c.motion) {
+    Lines motions = only(exchange(c.stream + "\n"), {"motion", "enter", "leave"});
+    if (c.stays) {
       EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
       continue;
     }
-    ASSERT_FALSE(motions.empty()) << c.stream;
-    EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
+    contract_testing::Point at;
+    ASSERT_TRUE(contract_testing::lastAt(motions, "motion", at)) << c.stream << "\n" << joined(motions);
+    EXPECT_EQ(at, c.kept) << c.stream << "\n" << joined(motions);
   }
 }
 

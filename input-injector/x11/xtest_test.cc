@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/contract.h"
 #include "testing/process.h"
 #include "testing/x11/launch.h"
 
@@ -47,36 +48,21 @@ class XTestSink : public ::testing::Test {
 Seen press(unsigned button, int x, int y, unsigned state = 0) { return {ButtonPress, button, state, x, y}; }
 Seen release(unsigned button, int x, int y, unsigned state) { return {ButtonRelease, button, state, x, y}; }
 
+// The contract's table (testing/contract.h): X takes whole pixels, and
+// clamps to the screen.
 TEST_F(XTestSink, PointerPositions) {
-  struct Case {
-    const char* stream;
-    int x, y;
-  };
-  // Each case starts with the pointer at (100, 200). X clamps to the screen.
-  const Case cases[] = {
-      {"M 640 400", 640, 400},
-      {"M 10.4 10.6", 10, 11},
-      {"M 2.5 -2.5", 3, 0},
-      {"M -50 5000", 0, kBottom},
-      {"M 1e300 -1e300", kRight, 0},
-      // Cut to 16 or 32 bits these would land on the screen at (100, 100).
-      {"M 65636 -65436", kRight, 0},
-      {"M 4294967396 100", kRight, 100},
-      {"M inf -inf", kRight, 0},
-      {"M -inf inf", 0, kBottom},
-      {"M nan 300", 100, 300},
-      {"M 700 nan", 700, 200},
-      {"M nan nan", 100, 200},
-      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
-  };
-  for (const Case& c : cases) {
-    observer.warpPointer(100, 200);
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c :
+       contract_testing::positions({0, 0, XServer::kWidth, XServer::kHeight}, from)) {
+    observer.warpPointer(static_cast<int>(from.x), static_cast<int>(from.y));
     auto events = observer.run(c.stream);
     int x = -1, y = -1;
     observer.pointer(x, y);
-    EXPECT_EQ(x, c.x) << c.stream;
-    EXPECT_EQ(y, c.y) << c.stream;
-    EXPECT_TRUE(events.empty()) << c.stream << "\n" << describe(events);
+    EXPECT_EQ(x, c.rounded.x) << c.stream;
+    EXPECT_EQ(y, c.rounded.y) << c.stream;
+    if (!c.presses) {
+      EXPECT_TRUE(events.empty()) << c.stream << "\n" << describe(events);
+    }
   }
 }
 
