@@ -24,11 +24,9 @@
 
 namespace {
 
-using wayland_testing::Compositor;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 
 constexpr int kRight = kwin_testing::kWidth - 1;
 constexpr int kBottom = kwin_testing::kHeight - 1;
@@ -120,22 +118,14 @@ TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
   EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
+// The contract's buttons (testing/contract.h).
 TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
-  auto lines = send(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"  // middle
-      "D 2 30 31\nU 2 30 31\n"  // right
-      "D 7 40 41\nU 7 40 41\n"  // any other number acts as left
-      "D 0 50 51\nM 60 61\nU 0 60 61\n");  // a drag
-  // A release where the press was posts no motion first.
-  const std::vector<std::string> expected = {
-      "motion 10 11", "button 272 1", "button 272 0",
-      "motion 20 21", "button 274 1", "button 274 0",
-      "motion 30 31", "button 273 1", "button 273 0",
-      "motion 40 41", "button 272 1", "button 272 0",
-      "motion 50 51", "button 272 1", "motion 60 61", "button 272 0",
-  };
-  EXPECT_EQ(only(lines, {"motion", "button", "enter", "leave"}), expected) << joined(lines);
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  auto lines = send("M 100 200\n" + buttons.stream);
+  std::vector<std::string> seen = only(lines, {"motion", "button", "enter", "leave"});
+  // The start's own motion.
+  if (!seen.empty() && seen.front() == "motion 100 200") seen.erase(seen.begin());
+  EXPECT_EQ(seen, contract_testing::waylandLines(buttons, {100, 200})) << joined(lines);
 }
 
 TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {

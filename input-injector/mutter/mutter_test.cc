@@ -12,22 +12,16 @@
 #include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
-#include "testing/contract.h"
 #include "testing/process.h"
 
 namespace {
 
 using mutter_testing::Desktop;
 using mutter_testing::Mutter;
-using wayland_testing::Version;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 using Lines = std::vector<std::string>;
-
-using wayland_testing::expectSilentEnd;
-using wayland_testing::kFence;
 
 std::vector<std::string> productEnvironment(const Mutter& mutter) {
   return {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"};
@@ -50,13 +44,7 @@ class MutterSink : public ::testing::TestWithParam<Desktop> {
     if (product) expectSilentEnd(*product);
   }
 
-  Lines exchange(const std::string& lines) {
-    product->write(lines + kFence);
-    Lines seen = observer.until("key 59 0");
-    EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
-    std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
-    return seen;
-  }
+  Lines exchange(const std::string& lines) { return wayland_testing::exchange(*product, observer, lines); }
 
   Mutter mutter{{mutter_testing::Monitor{}}, GetParam()};
   Observer observer{mutter.compositor()};
@@ -89,39 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkLayout, ::testing::ValuesIn(mutter_
 // positions keep 1/256 pixel. Before 48 mutter reports a motion that
 // stays put.
 TEST_P(MutterSink, PointerPositions) {
-  const contract_testing::Point from{100, 200};
-  for (const contract_testing::Position& c : contract_testing::positions({0, 0, 1280, 720}, from)) {
-    exchange("M 100 200\n");
-    Lines motions = only(exchange(c.stream + "\n"), {"motion", "enter", "leave"});
-    if (c.stays && !before48(GetParam())) {
-      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
-      continue;
-    }
-    contract_testing::Point at;
-    ASSERT_TRUE(contract_testing::lastAt(motions, "motion", at)) << c.stream << "\n" << joined(motions);
-    EXPECT_EQ(at, c.kept) << c.stream << "\n" << joined(motions);
-  }
+  wayland_testing::expectPositions(*product, observer, {0, 0, 1280, 720}, before48(GetParam()));
 }
 
+// The contract's buttons (testing/contract.h).
 TEST_P(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
-  exchange("M 100 200\n");
-  Lines seen = exchange(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"               // middle
-      "D 2 30 31\nU 2 30 31\n"               // right
-      "D 7 40 41\nU 7 40 41\n"               // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"      // a drag
-      "D 2 5 5\nU 2 nan 6\n"                 // NaN keeps the pointer's x
-      "M 7 7\nD 0 7.001 7\nU 0 nan nan\n");  // the same 1/256 pixel: no motion
-  const Lines expected = {
-      "motion 10 11", "button 272 1", "button 272 0",  //
-      "motion 20 21", "button 274 1", "button 274 0",  //
-      "motion 30 31", "button 273 1", "button 273 0",  //
-      "motion 40 41", "button 272 1", "button 272 0",  //
-      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0", "motion 5 5",   "button 273 1",
-      "motion 5 6",   "button 273 0", "motion 7 7",   "button 272 1", "button 272 0",
-  };
-  EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
+  wayland_testing::expectButtons(*product, observer);
 }
 
 TEST_P(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {

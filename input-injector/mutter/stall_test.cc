@@ -17,14 +17,10 @@
 namespace {
 
 using mutter_testing::Mutter;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 using Lines = std::vector<std::string>;
-
-using wayland_testing::expectSilentEnd;
-using wayland_testing::kFence;
 
 // Longer than every time-out the product has had for a call.
 constexpr auto kStall = std::chrono::seconds(12);

@@ -56,6 +56,51 @@ std::vector<Position> positions(const geometry::Box& box, Point from) {
   return cases;
 }
 
+Buttons buttons() {
+  using E = ButtonEvent;
+  return {"D 0 10 11\nU 0 10 11\n"
+          "D 1 20 21\nU 1 20 21\n"
+          "D 2 30 31\nU 2 30 31\n"
+          "D 7 40 41\nU 7 40 41\n"
+          "D 0 100 100\nM 150 160\nU 0 150 160\n"
+          "D 2 5 5\nU 2 nan 6\n"
+          "M 7 7\nD 0 7.001 7\nU 0 nan nan\n",
+          {
+              {E::press, 0, {10, 11}}, {E::release, 0, {10, 11}},
+              {E::press, 1, {20, 21}}, {E::release, 1, {20, 21}},
+              {E::press, 2, {30, 31}}, {E::release, 2, {30, 31}},
+              {E::press, 0, {40, 41}}, {E::release, 0, {40, 41}},
+              {E::press, 0, {100, 100}}, {E::move, 0, {150, 160}}, {E::release, 0, {150, 160}},
+              {E::press, 2, {5, 5}}, {E::release, 2, {5, 6}},
+              {E::move, 0, {7, 7}}, {E::press, 0, {7, 7}}, {E::release, 0, {7, 7}},
+          }};
+}
+
+std::vector<ButtonEvent> withMoves(const Buttons& buttons, Point from) {
+  std::vector<ButtonEvent> events;
+  Point last = from;
+  for (const ButtonEvent& e : buttons.events) {
+    if (e.kind != ButtonEvent::move && !(e.at == last)) events.push_back({ButtonEvent::move, 0, e.at});
+    events.push_back(e);
+    last = e.at;
+  }
+  return events;
+}
+
+std::vector<std::string> waylandLines(const Buttons& buttons, Point from) {
+  // evdev's BTN_LEFT, BTN_MIDDLE, BTN_RIGHT.
+  constexpr int kCodes[] = {272, 274, 273};
+  std::vector<std::string> lines;
+  for (const ButtonEvent& e : withMoves(buttons, from)) {
+    if (e.kind == ButtonEvent::move) {
+      lines.push_back("motion " + describe(e.at));
+    } else {
+      lines.push_back("button " + std::to_string(kCodes[e.button]) + (e.kind == ButtonEvent::press ? " 1" : " 0"));
+    }
+  }
+  return lines;
+}
+
 std::string describe(const Point& point) { return number(point.x) + " " + number(point.y); }
 
 bool lastAt(const std::vector<std::string>& lines, const std::string& prefix, Point& at) {

@@ -42,6 +42,36 @@ std::vector<Position> positions(const geometry::Box& box, Point from);
 // "x y" of a point, for messages.
 std::string describe(const Point& point);
 
+// One thing the buttons' stream does, where it lands.
+struct ButtonEvent {
+  enum Kind { move, press, release } kind;
+  // 0 left, 1 middle, 2 right, as in D and U lines; none for a move.
+  int button = 0;
+  Point at;
+};
+
+// The buttons' contract, from the pointer at (100, 200): each button where
+// its line says, any other number as the left one, a drag, NaN keeping the
+// pointer's coordinate, and a press where the pointer already is (to the
+// 1/256 pixel). A press or release elsewhere moves the pointer first, which
+// a backend whose observer reports motions shows as one; one where the
+// pointer is shows the button alone. Every click is far from the one before
+// or of another button, so that none makes a double click.
+struct Buttons {
+  std::string stream;
+  std::vector<ButtonEvent> events;
+};
+Buttons buttons();
+
+// The buttons' events with the move that each press or release elsewhere
+// makes first, from the pointer at `from`: what a backend that reports
+// motions shows.
+std::vector<ButtonEvent> withMoves(const Buttons& buttons, Point from);
+
+// Those as the Wayland observer prints them ("motion 10 11",
+// "button 272 1").
+std::vector<std::string> waylandLines(const Buttons& buttons, Point from);
+
 // Where the last of `lines` that reads "<prefix> X Y" puts the pointer
 // (an observer's "motion 10.5 20", the recorder's "mouse move 10 20");
 // false when none does.

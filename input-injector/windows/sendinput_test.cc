@@ -68,23 +68,21 @@ TEST(SendInput, EachLineOfNaNsMovesInTurn) {
       << joined(seen);
 }
 
+// The contract's buttons (testing/contract.h), as the hooks see them from
+// the cursor at (100, 200): each press and release where it lands, after a
+// move where the cursor was elsewhere.
 TEST(SendInput, ButtonsPressWhereTheLineSays) {
-  Lines seen = record({
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"           // middle
-      "D 2 30 31\nU 2 30 31\n"           // right
-      "D 7 40 41\nU 7 40 41\n"           // any other number acts as left
-      "D 0 100 100\nM 150 160\nU 0 150 160\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n"});          // NaN keeps the cursor's x
-  const Lines expected = {
-      "mouse leftdown 10 11",    "mouse leftup 10 11",   "mouse middledown 20 21",
-      "mouse middleup 20 21",    "mouse rightdown 30 31", "mouse rightup 30 31",
-      "mouse leftdown 40 41",    "mouse leftup 40 41",   "mouse leftdown 100 100",
-      "mouse move 150 160",      "mouse leftup 150 160", "mouse rightdown 5 5",
-      "mouse rightup 5 6",
-  };
-  Lines buttons = only(seen, {"mouse left", "mouse right", "mouse middle", "mouse move 150"});
-  EXPECT_EQ(buttons, expected) << joined(seen);
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  Lines seen = record({buttons.stream});
+  const char* kNames[] = {"left", "middle", "right"};
+  Lines expected;
+  for (const contract_testing::ButtonEvent& e : contract_testing::withMoves(buttons, {100, 200})) {
+    std::string at = contract_testing::describe(e.at);
+    if (e.kind == contract_testing::ButtonEvent::move) expected.push_back("mouse move " + at);
+    if (e.kind == contract_testing::ButtonEvent::press) expected.push_back("mouse " + std::string(kNames[e.button]) + "down " + at);
+    if (e.kind == contract_testing::ButtonEvent::release) expected.push_back("mouse " + std::string(kNames[e.button]) + "up " + at);
+  }
+  EXPECT_EQ(only(seen, {"mouse"}), expected) << joined(seen);
   EXPECT_EQ(only(seen, {"dblclk"}), Lines{}) << joined(seen);
 }
 

@@ -14,20 +14,14 @@
 #include "testing/wayland/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
-#include "testing/contract.h"
 #include "testing/process.h"
 
 namespace {
 
-using wayland_testing::Compositor;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 using Lines = std::vector<std::string>;
-
-using wayland_testing::expectSilentEnd;
-using wayland_testing::kFence;
 
 class WlrootsSink : public ::testing::Test {
  protected:
@@ -41,13 +35,7 @@ class WlrootsSink : public ::testing::Test {
 
   // Writes the lines, then the fence; returns what the observer printed
   // before the fence.
-  Lines exchange(const std::string& lines) {
-    product->write(lines + kFence);
-    Lines seen = observer.until("key 59 0");
-    EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
-    std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
-    return seen;
-  }
+  Lines exchange(const std::string& lines) { return wayland_testing::exchange(*product, observer, lines); }
 
   Compositor sway{wayland_testing::sway()};
   Observer observer{sway};
@@ -58,40 +46,10 @@ class WlrootsSink : public ::testing::Test {
 
 // The contract's table (testing/contract.h) on the one 1280x1024 output:
 // positions keep 1/256 pixel; off the layout they are clamped.
-TEST_F(WlrootsSink, PointerPositions) {
-  const contract_testing::Point from{100, 200};
-  for (const contract_testing::Position& c : contract_testing::positions({0, 0, 1280, 1024}, from)) {
-    exchange("M 100 200\n");
-    Lines motions = only(exchange(c.stream + "\n"), {"motion", "enter", "leave"});
-    if (c.stays) {
-      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
-      continue;
-    }
-    contract_testing::Point at;
-    ASSERT_TRUE(contract_testing::lastAt(motions, "motion", at)) << c.stream << "\n" << joined(motions);
-    EXPECT_EQ(at, c.kept) << c.stream << "\n" << joined(motions);
-  }
-}
+TEST_F(WlrootsSink, PointerPositions) { wayland_testing::expectPositions(*product, observer, {0, 0, 1280, 1024}, false); }
 
-TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) {
-  exchange("M 100 200\n");
-  Lines seen = exchange(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"           // middle
-      "D 2 30 31\nU 2 30 31\n"           // right
-      "D 7 40 41\nU 7 40 41\n"           // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n");           // NaN keeps the pointer's x
-  const Lines expected = {
-      "motion 10 11", "button 272 1", "button 272 0",  //
-      "motion 20 21", "button 274 1", "button 274 0",  //
-      "motion 30 31", "button 273 1", "button 273 0",  //
-      "motion 40 41", "button 272 1", "button 272 0",  //
-      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0",
-      "motion 5 5",   "button 273 1", "motion 5 6",   "button 273 0",
-  };
-  EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
-}
+// The contract's buttons (testing/contract.h).
+TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) { wayland_testing::expectButtons(*product, observer); }
 
 // The requests the product makes of its devices, as the Wayland library
 // logs them when WAYLAND_DEBUG asks it to: "button", "frame", ... The

@@ -66,22 +66,21 @@ TEST_F(XTestSink, PointerPositions) {
   }
 }
 
+// The contract's buttons (testing/contract.h), as X's buttons 1 (left),
+// 2 (middle) and 3 (right), each released with its own mask.
 TEST_F(XTestSink, ButtonsPressWhereTheLineSays) {
-  auto events = observer.run(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"     // middle
-      "D 2 30 31\nU 2 30 31\n"     // right
-      "D 7 40 41\nU 7 40 41\n"     // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n");     // NaN keeps the pointer's x
-  const std::vector<Seen> expected = {
-      press(1, 10, 11), release(1, 10, 11, Button1Mask),
-      press(2, 20, 21), release(2, 20, 21, Button2Mask),
-      press(3, 30, 31), release(3, 30, 31, Button3Mask),
-      press(1, 40, 41), release(1, 40, 41, Button1Mask),
-      press(1, 10, 10), release(1, 50, 60, Button1Mask),
-      press(3, 5, 5), release(3, 5, 6, Button3Mask),
-  };
+  observer.warpPointer(100, 200);
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  auto events = observer.run(buttons.stream);
+  constexpr unsigned kButtons[] = {1, 2, 3};
+  constexpr unsigned kMasks[] = {Button1Mask, Button2Mask, Button3Mask};
+  std::vector<Seen> expected;
+  for (const contract_testing::ButtonEvent& e : buttons.events) {
+    int x = static_cast<int>(e.at.x), y = static_cast<int>(e.at.y);
+    if (e.kind == contract_testing::ButtonEvent::press) expected.push_back(press(kButtons[e.button], x, y));
+    if (e.kind == contract_testing::ButtonEvent::release)
+      expected.push_back(release(kButtons[e.button], x, y, kMasks[e.button]));
+  }
   EXPECT_EQ(events, expected) << describe(events);
 }
 
