@@ -144,14 +144,14 @@ TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
   EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
 }
 
+// The contract's wheel (testing/contract.h): positive scrolls up, which is
+// a negative axis value on Wayland. No source, no steps: KWin passes on the
+// pixels alone.
 TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
-  // Positive scrolls up, which is a negative axis value on Wayland. 0 posts
-  // nothing; the extremes are bounded to 500000 pixels.
-  auto lines = send("W 10\nW -3\nW 0\nW 25\nW abc\nW 2147483647\nW -2147483648\n");
-  const std::vector<std::string> expected = {
-      "axis 0 -10", "axis 0 3", "axis 0 -25", "axis 0 -500000", "axis 0 500000",
-  };
-  // No source, no steps: KWin passes on the value alone.
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  auto lines = send(wheel.stream);
+  std::vector<std::string> expected;
+  for (const contract_testing::Turn& turn : wheel.turns) expected.push_back("axis 0 " + std::to_string(-turn.pixels));
   EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
 }
 

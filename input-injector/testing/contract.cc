@@ -76,6 +76,28 @@ Buttons buttons() {
           }};
 }
 
+Wheel wheel() {
+  return {"W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\nW -10\nW abc\nW 10\nW -25\n"
+          "W 2147483647\nW 3\nW -2147483648\nW 8\nW 5000\nW -3\n",
+          {
+              {25, 2},            // 5 carried
+              {5, 1},             //
+              {-7, 0},            // -7 carried
+              {-14, -2},          // -1 carried
+              {3, 0},             // a turn back drops the -1: 3 carried
+              {9, 1},             // 2 carried
+              {-10, -1},          // a turn back drops the 2
+              {10, 1},            //
+              {-25, -2},          // -5 carried
+              {500000, 50000},    // the turn back drops the -5; 7 carried
+              {3, 1},             //
+              {-500000, -50000},  // -8 carried
+              {8, 0},             // 8 carried
+              {5000, 500},        // 8 carried
+              {-3, 0},            //
+          }};
+}
+
 std::vector<ButtonEvent> withMoves(const Buttons& buttons, Point from) {
   std::vector<ButtonEvent> events;
   Point last = from;

@@ -4,6 +4,7 @@
 // rig's observer; what differs by design is a column of the table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,24 @@ std::vector<ButtonEvent> withMoves(const Buttons& buttons, Point from);
 // Those as the Wayland observer prints them ("motion 10 11",
 // "button 272 1").
 std::vector<std::string> waylandLines(const Buttons& buttons, Point from);
+
+// One W line that posts: its pixels, positive up, bounded to 500000; and
+// the whole clicks of 10 pixels it turns, with what was under a click
+// before carried while the wheel turns the same way, bounded to 50000.
+struct Turn {
+  int64_t pixels;
+  int64_t clicks;
+};
+
+// The wheel's contract: the lines, and a turn for each that posts (0 and a
+// bad line post nothing). Where a backend differs by design, it reads the
+// column it posts: the clicks (X's buttons, the steps beside wlroots'
+// pixels) or the pixels (KWin, Windows).
+struct Wheel {
+  std::string stream;
+  std::vector<Turn> turns;
+};
+Wheel wheel();
 
 // Where the last of `lines` that reads "<prefix> X Y" puts the pointer
 // (an observer's "motion 10.5 20", the recorder's "mouse move 10 20");

@@ -135,13 +135,21 @@ TEST(SendInput, KeysTypeWhatTheirKeyTypes) {
   }
 }
 
+// The contract's wheel (testing/contract.h) in Windows' units: 12 a pixel,
+// at most 32,760 to an event; the cursor stays put.
 TEST(SendInput, WheelDeltasUnderAndOverANotch) {
-  Lines seen = only(record({"W 3\nW 10\nW -25\nW 0\nW 5000\nW abc\n"}), {"mouse wheel"});
-  // 12 units a pixel, at most 32,760 to an event; the cursor stays put.
-  EXPECT_EQ(seen, (Lines{"mouse wheel 100 200 36", "mouse wheel 100 200 120",
-                         "mouse wheel 100 200 -300", "mouse wheel 100 200 32760",
-                         "mouse wheel 100 200 27240"}))
-      << joined(seen);
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  Lines seen = only(record({wheel.stream}), {"mouse wheel"});
+  Lines expected;
+  for (const contract_testing::Turn& turn : wheel.turns) {
+    int64_t units = turn.pixels * 12;
+    while (units != 0) {
+      int64_t chunk = units > 32760 ? 32760 : units < -32760 ? -32760 : units;
+      expected.push_back("mouse wheel 100 200 " + std::to_string(chunk));
+      units -= chunk;
+    }
+  }
+  EXPECT_EQ(seen, expected) << seen.size() << " events, " << expected.size() << " expected";
 }
 
 TEST(SendInput, ALongStreamArrivesToItsEnd) {

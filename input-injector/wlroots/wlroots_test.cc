@@ -162,29 +162,19 @@ std::string wheelSteps(int steps) {
   return "axis_value120 0 " + std::to_string(steps * 120);
 }
 
+// The contract's wheel (testing/contract.h): positive deltas scroll up,
+// which is negative on Wayland's axis; each line's pixels, with its clicks
+// as steps beside them where it turns any.
 TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
-  // Positive deltas scroll up, which is negative on Wayland's axis. Steps
-  // are 10 pixels: 25 = 2 up, 5 left; +5 = 1; -7 none, -7 left; -14 = 2
-  // down, -1 left; +3 turns back, so none, 3 left; +9 = 1, 2 left; 0 posts
-  // nothing; -10 turns back: 1 down, not 0 with 8 carried.
-  Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\nW -10\n");
-  const Lines expected = {
-      "axis_source 0", wheelSteps(-2), "axis 0 -25",  //
-      "axis_source 0", wheelSteps(-1), "axis 0 -5",   //
-      "axis_source 0", "axis 0 7",                    //
-      "axis_source 0", wheelSteps(2),  "axis 0 14",   //
-      "axis_source 0", "axis 0 -3",                   //
-      "axis_source 0", wheelSteps(-1), "axis 0 -9",   //
-      "axis_source 0", wheelSteps(1),  "axis 0 10",
-  };
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  Lines seen = exchange(wheel.stream);
+  Lines expected;
+  for (const contract_testing::Turn& turn : wheel.turns) {
+    expected.push_back("axis_source 0");
+    if (turn.clicks) expected.push_back(wheelSteps(static_cast<int>(-turn.clicks)));
+    expected.push_back("axis 0 " + std::to_string(-turn.pixels));
+  }
   EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
-  // The extremes are bounded to 50000 steps, and the stream goes on.
-  seen = exchange("W 2147483647\nW -2147483648\n");
-  const Lines bounded = {
-      "axis_source 0", wheelSteps(-50000), "axis 0 -500000",
-      "axis_source 0", wheelSteps(50000),  "axis 0 500000",
-  };
-  EXPECT_EQ(only(seen, {"axis"}), bounded) << joined(seen);
 }
 
 // A host waits for a line's event before it sends the next line, with the

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -191,11 +192,16 @@ std::vector<unsigned> wheelClicks(const std::vector<Seen>& events) {
   return clicks;
 }
 
+// The contract's wheel (testing/contract.h) in X's clicks: button 4 up,
+// 5 down.
 TEST_F(XTestSink, WheelClicksCarryTheRemainder) {
-  // 25 = 2 up, 5 left; +5 = 1 up; -7 none, -7 left; -14 = 2 down, -1 left;
-  // +3 turns back, so 3 left; +9 = 1 up, 2 left; 0 none.
-  auto events = observer.run("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\n");
-  EXPECT_EQ(wheelClicks(events), (std::vector<unsigned>{4, 4, 4, 5, 5, 4})) << describe(events);
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  auto events = observer.run(wheel.stream);
+  std::vector<unsigned> expected;
+  for (const contract_testing::Turn& turn : wheel.turns)
+    expected.insert(expected.end(), static_cast<std::size_t>(std::abs(turn.clicks)), turn.clicks > 0 ? 4u : 5u);
+  std::vector<unsigned> clicks = wheelClicks(events);
+  EXPECT_TRUE(clicks == expected) << clicks.size() << " clicks, " << expected.size() << " expected";
 }
 
 // A turn the other way drops the carried remainder first, so that it never
