@@ -12,6 +12,7 @@
 #include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
+#include "testing/contract.h"
 #include "testing/process.h"
 
 namespace {
@@ -149,6 +150,34 @@ TEST_P(MutterSink, WheelStepsAndPixels) {
   // Bounded to 500000 pixels a line, as on the other backends.
   scroll("axis_value120 0 -6000000", "axis 0 -500000");
   EXPECT_EQ(seen, expected) << joined(seen);
+}
+
+// The contract's wheel (testing/contract.h): on the emulated input whole
+// clicks of 10 pixels, each one scroll event of 120, with the carry; on the
+// bus the pixels, which mutter passes on through its own fixed point,
+// within 1/32 pixel. The frames that end a scroll on the bus are the case
+// above's.
+TEST_P(MutterSink, TheContractsWheel) {
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  if (throughEis(GetParam())) {
+    Lines seen = only(exchange(wheel.stream), {"axis"});
+    Lines expected;
+    for (const contract_testing::Turn& turn : wheel.turns)
+      for (int64_t i = 0; i < std::abs(turn.clicks); ++i)
+        expected.insert(expected.end(), {"axis_source 0", turn.clicks > 0 ? "axis_value120 0 -120" : "axis_value120 0 120",
+                                         turn.clicks > 0 ? "axis 0 -10" : "axis 0 10"});
+    ASSERT_EQ(seen.size(), expected.size());
+    EXPECT_TRUE(seen == expected);
+    return;
+  }
+  Lines seen = only(exchange(wheel.stream), {"axis_value120", "axis 0"});
+  ASSERT_EQ(seen.size(), 2 * wheel.turns.size()) << joined(seen);
+  for (std::size_t i = 0; i < wheel.turns.size(); ++i) {
+    const contract_testing::Turn& turn = wheel.turns[i];
+    EXPECT_EQ(seen[2 * i], "axis_value120 0 " + std::to_string(-turn.pixels * 12)) << i;
+    ASSERT_TRUE(seen[2 * i + 1].starts_with("axis 0 ")) << seen[2 * i + 1];
+    EXPECT_NEAR(std::stod(seen[2 * i + 1].substr(7)), static_cast<double>(-turn.pixels), 1.0 / 32) << seen[2 * i + 1];
+  }
 }
 
 // A host waits for a line's event before it sends the next line, with the

@@ -84,7 +84,8 @@ struct Turn {
 // The wheel's contract: the lines, and a turn for each that posts (0 and a
 // bad line post nothing). Where a backend differs by design, it reads the
 // column it posts: the clicks (X's buttons, the steps beside wlroots'
-// pixels) or the pixels (KWin, Windows).
+// pixels, mutter's emulated input) or the pixels (KWin, mutter's bus,
+// Windows).
 struct Wheel {
   std::string stream;
   std::vector<Turn> turns;
