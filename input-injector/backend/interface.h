@@ -93,7 +93,8 @@ struct Attempt {
   // The backend's name in the report ("x11", "wlroots", "kwin").
   std::string name;
   // Where it connected or looked: the X display's name, the Wayland
-  // compositor's socket.
+  // compositor's socket. A connected backend with a display is on X: the
+  // check lists that display's monitors.
   std::string display;
   std::string socket;
   // Connected: how M lines' coordinates are read, in words, the box around

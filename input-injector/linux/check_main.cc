@@ -11,9 +11,9 @@ check::Report find() {
   // Asked here, where the product never pays for it.
   if (choice.backend) report.keymap = choice.backend->keymapLayout();
   if (!report.keymap.empty()) report.text += ", keymap " + report.keymap;
-  // On X the backend reports the screen; its monitors, where RandR lists
-  // them, say more.
-  if (report.backend == "x11") {
+  // A backend on an X display reports the screen; the display's monitors,
+  // where RandR lists them, say more.
+  if (choice.backend && !report.display.empty()) {
     std::vector<geometry::Output> monitors = x11::monitors(report.display);
     if (!monitors.empty()) report.outputs = std::move(monitors);
   }
