@@ -5,14 +5,13 @@ include(GNUInstallDirs)
 # The page carries the project version and the keycode table, so it is
 # generated into the build tree, again whenever the table changes.
 set(INJECTOR_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/input-injector.1)
-set(INJECTOR_KEYCODES_TSV ${CMAKE_CURRENT_SOURCE_DIR}/input-injector/keycodes/keycodes.tsv)
 add_custom_command(
   OUTPUT ${INJECTOR_MAN_PAGE}
   COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in
-          -DKEYCODES=${INJECTOR_KEYCODES_TSV} -DVERSION=${PROJECT_VERSION}
+          -DKEYCODES=${KEYCODES_TSV} -DVERSION=${PROJECT_VERSION}
           -DOUT=${INJECTOR_MAN_PAGE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/man/man_page.cmake
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in ${INJECTOR_KEYCODES_TSV}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/input-injector.1.in ${KEYCODES_TSV}
           ${CMAKE_CURRENT_SOURCE_DIR}/man/man_page.cmake
   COMMENT "Generating the manual page with the keycode table")
 add_custom_target(man_page ALL DEPENDS ${INJECTOR_MAN_PAGE})
@@ -50,7 +49,7 @@ endif()
 install(FILES ${INJECTOR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The keycode table, for programs that name keys (macOS keycode, key, evdev
 # code, short name), and the stream that releases every key and button.
-install(FILES ${INJECTOR_KEYCODES_TSV} ${CMAKE_CURRENT_SOURCE_DIR}/examples/release-all.txt
+install(FILES ${KEYCODES_TSV} ${CMAKE_CURRENT_SOURCE_DIR}/examples/release-all.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/input-injector)
 
 # KWin offers its fake input protocol only to an executable whose desktop
@@ -94,7 +93,7 @@ if(INJECTOR_TESTS)
   if(MANDOC_EXECUTABLE AND NOT CMAKE_CROSSCOMPILING)
     add_executable(man_page_tests ${CMAKE_CURRENT_SOURCE_DIR}/man/keycodes_test.cc)
     target_compile_definitions(man_page_tests PRIVATE MANDOC="${MANDOC_EXECUTABLE}"
-      MAN_PAGE="${INJECTOR_MAN_PAGE}" KEYCODES_TSV="${INJECTOR_KEYCODES_TSV}")
+      MAN_PAGE="${INJECTOR_MAN_PAGE}" KEYCODES_TSV="${KEYCODES_TSV}")
     target_link_libraries(man_page_tests PRIVATE GTest::gtest GTest::gtest_main)
     add_dependencies(man_page_tests man_page)
     gtest_discover_tests(man_page_tests)

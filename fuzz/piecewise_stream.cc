@@ -17,7 +17,7 @@ PiecewiseStream::PiecewiseStream(std::string_view stream, Random& random,
     : atFlush_(std::move(atFlush)) {
   if (atFlush_) sink::recorder.onFlush = atFlush_;
   if (stream.size() > 16 * 1024) {
-    fd_ = testing_process::bytesFd(stream);
+    fd_ = process_testing::bytesFd(stream);
     return;
   }
   // A few dozen pieces: enough to cut lines and UTF-8 sequences anywhere.
@@ -31,7 +31,7 @@ PiecewiseStream::PiecewiseStream(std::string_view stream, Random& random,
     stream.remove_prefix(length);
   }
   int ends[2];
-  testing_process::makePipe(ends);
+  process_testing::makePipe(ends);
   fd_ = ends[0];
   writeEnd_ = ends[1];
   piecewise_ = true;

@@ -12,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 // A Driven subject while it runs.
 struct Running {
-  std::unique_ptr<testing_process::Child> child;
+  std::unique_ptr<process_testing::Child> child;
   std::vector<double> times;
   bool lost = false;
 };
@@ -24,9 +24,9 @@ void measureLatency(const Settings& settings, Report& report, const std::string&
                     const std::function<bool(int x, int y)>& awaitMotion) {
   std::vector<Running> running(subjects.size());
   for (std::size_t i = 0; i < subjects.size(); ++i)
-    running[i].child = std::make_unique<testing_process::Child>(
-        subjects[i].argv[0], launchOf(settings, subjects[i].argv, display, testing_process::Stream{},
-                                      testing_process::toNull()));
+    running[i].child = std::make_unique<process_testing::Child>(
+        subjects[i].argv[0], launchOf(settings, subjects[i].argv, display, process_testing::Stream{},
+                                      process_testing::toNull()));
   long sent = 0;
   for (int i = 0; i < count; ++i) {
     for (Running& subject : running) {

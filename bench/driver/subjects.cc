@@ -29,21 +29,21 @@ std::vector<std::string> environment(const Settings& settings, DisplayUse displa
 
 }  // namespace
 
-testing_process::Launch launchOf(const Settings& settings, const std::vector<std::string>& argv,
-                                 DisplayUse display, testing_process::Stream in,
-                                 testing_process::Stream out) {
+process_testing::Launch launchOf(const Settings& settings, const std::vector<std::string>& argv,
+                                 DisplayUse display, process_testing::Stream in,
+                                 process_testing::Stream out) {
   return {environment(settings, display),
           {argv.begin() + 1, argv.end()},
           std::move(in),
           std::move(out),
-          testing_process::inherited()};
+          process_testing::inherited()};
 }
 
 double runOnFile(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
                  DisplayUse display) {
-  testing_process::Child child(
-      argv[0], launchOf(settings, argv, display, testing_process::fromFile(input), testing_process::toNull()));
-  testing_process::Outcome outcome = child.finish();
+  process_testing::Child child(
+      argv[0], launchOf(settings, argv, display, process_testing::fromFile(input), process_testing::toNull()));
+  process_testing::Exit outcome = child.finish();
   if (outcome.status != 0) die(argv[0] + " exited with status " + std::to_string(outcome.status));
   return outcome.seconds;
 }
@@ -51,8 +51,8 @@ double runOnFile(const Settings& settings, const std::vector<std::string>& argv,
 Delivery runCounting(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
                      long expected, DisplayUse display, int listenFd, const Drain& drain) {
   Delivery delivery;
-  testing_process::Child child(
-      argv[0], launchOf(settings, argv, display, testing_process::fromFile(input), testing_process::toNull()));
+  process_testing::Child child(
+      argv[0], launchOf(settings, argv, display, process_testing::fromFile(input), process_testing::toNull()));
   auto start = child.started();
   // The child's end, pollable beside the listener.
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.pid(), 0));

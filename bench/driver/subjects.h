@@ -19,9 +19,9 @@ enum class DisplayUse { inherit, none, wayland };
 
 // How the rig starts argv (its first word the program) for this use, with
 // these standard input and output; its errors go where the driver's go.
-testing_process::Launch launchOf(const Settings& settings, const std::vector<std::string>& argv,
-                                 DisplayUse display, testing_process::Stream in,
-                                 testing_process::Stream out);
+process_testing::Launch launchOf(const Settings& settings, const std::vector<std::string>& argv,
+                                 DisplayUse display, process_testing::Stream in,
+                                 process_testing::Stream out);
 
 // Runs argv on the file `input` to the end, output to /dev/null, and
 // returns its time from start to end; dies unless it exits with 0.

@@ -9,8 +9,8 @@ namespace bench {
 
 namespace {
 
-using testing_process::Stream;
-using testing_process::toNull;
+using process_testing::Stream;
+using process_testing::toNull;
 
 }  // namespace
 

@@ -26,7 +26,7 @@ class WaylandListener {
   int fd() const { return child_.outputFd(); }
 
  private:
-  testing_process::Child child_;
+  process_testing::Child child_;
 };
 
 // A product that stays connected for the whole case, so that the seat keeps
@@ -47,7 +47,7 @@ class Keeper {
   void moveTo(int x, int y);
 
   WaylandListener& listener_;
-  testing_process::Child child_;
+  process_testing::Child child_;
 };
 
 }  // namespace bench

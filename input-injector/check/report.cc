@@ -11,7 +11,7 @@ namespace check {
 
 namespace {
 
-std::string boxJson(const Box& box) {
+std::string boxJson(const geometry::Box& box) {
   return json::Object()
       .integer("x", box.x)
       .integer("y", box.y)
@@ -41,9 +41,9 @@ std::string words(const Report& report) {
 }
 
 std::string json(const Report& report) {
-  auto array = [](const std::vector<Output>& list) {
+  auto array = [](const std::vector<geometry::Output>& list) {
     std::vector<std::string> items;
-    for (const Output& output : list) {
+    for (const geometry::Output& output : list) {
       items.push_back(json::Object()
                           .string("name", output.name)
                           .integer("x", output.box.x)

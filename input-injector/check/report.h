@@ -7,28 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/box.h"
+
 namespace check {
-
-// A rectangle in the coordinates of the product's M lines: the check's, and
-// the backends' own for their layouts and outputs.
-struct Box {
-  int64_t x = 0;
-  int64_t y = 0;
-  int64_t width = 0;
-  int64_t height = 0;
-  // Whether it covers no pixel at all.
-  bool empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const Box&) const = default;
-};
-
-// One output, monitor or screen, in the same coordinates; scale is how many
-// of its physical pixels one unit of those coordinates spans.
-struct Output {
-  std::string name;
-  Box box;
-  double scale = 1;
-  bool operator==(const Output&) const = default;
-};
 
 struct Report {
   // Whether the product would post its events somewhere.
@@ -48,14 +29,14 @@ struct Report {
   // How M lines' coordinates are to be read, in words; with the box around
   // every output and the outputs themselves, where known.
   std::string units;
-  std::optional<Box> layout;
-  std::vector<Output> outputs;
+  std::optional<geometry::Box> layout;
+  std::vector<geometry::Output> outputs;
   // Where the backend has more than one way of posting, the one it takes
   // ("mutter (libei)", "mutter (D-Bus)"); empty otherwise.
   std::string path;
   // The server's own regions for absolute positions, in its coordinates,
   // where it tells them; and the name of its keyboard's layout.
-  std::vector<Output> regions;
+  std::vector<geometry::Output> regions;
   std::string keymap;
 };
 

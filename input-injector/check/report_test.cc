@@ -53,7 +53,7 @@ TEST(Report, ArrivingWithAWarning) {
   report.text = "x11 display :1, XTEST 2.2, screen 1280x1024";
   report.warning = "only X clients will see the events";
   report.units = "pixels";
-  report.layout = check::Box{0, 0, 1280, 1024};
+  report.layout = geometry::Box{0, 0, 1280, 1024};
   report.outputs = {{"screen 0", {0, 0, 1280, 1024}, 1}, {"B", {-1, -2, 3, 4}, 1.5}};
   EXPECT_EQ(check::words(report), "x11 display :1, XTEST 2.2, screen 1280x1024; only X clients will see the events");
   EXPECT_EQ(check::json(report),

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kwin/fake_input.h"
-#include "linux/descriptors.h"
-#include "linux/servers.h"
+#include "backend/descriptors.h"
+#include "backend/servers.h"
 #include "mutter/mutter.h"
 #include "uinput/uinput.h"
 #include "wayland/lookup.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "check/report.h"
-#include "linux/backend.h"
+#include "backend/interface.h"
 
 namespace backend {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "testing/process.h"
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ int connectsTo(const Compositor& compositor, const std::string& program, const s
   EXPECT_GE(fd, 0);
   close(fd);
   // No X display, and no session bus but the compositor's directory's.
-  Env env = testing_process::plus(compositor.clientEnvironment(), {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"});
-  auto outcome = testing_process::run("strace", input, env,
+  Env env = process_testing::plus(compositor.clientEnvironment(), {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS"});
+  auto outcome = process_testing::run("strace", input, env,
                                       {"-f", "-qq", "-e", "trace=connect", "-o", pattern, "--", program});
   EXPECT_EQ(outcome.signal, 0) << outcome.err;
   std::ifstream trace(pattern);
@@ -42,7 +42,7 @@ int connectsTo(const Compositor& compositor, const std::string& program, const s
 }
 
 TEST(StartUp, ConnectsToTheCompositorOnce) {
-  testing_process::requireInstalled({"strace"});
+  process_testing::requireInstalled({"strace"});
   struct Case {
     const char* name;
     wayland_testing::Launch launch;

@@ -32,19 +32,19 @@
 
 #include "check/report.h"
 #include "testing/mutter/fake_mutter.h"
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/process.h"
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "testing/wayland/fake_compositor.h"
 #include "testing/x11/fake_x_server.h"
 #include "testing/x11/x_check.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using Env = std::vector<std::string>;
-using testing_process::Outcome;
-using testing_process::plus;
+using process_testing::Exit;
+using process_testing::plus;
 
 // Far past the bound of six seconds: a bound on hanging, not a timing.
 constexpr int kPatienceMs = 30000;
@@ -94,7 +94,7 @@ const std::string& runnableByAnyone(const std::string& path) {
 
 // The program run on this input with this environment, to its end, or
 // killed at kPatienceMs (timedOut); `wrote` tells whether it took all of it.
-Outcome runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
+Exit runBounded(const std::string& path, const std::string& input, const Env& env, const Env& args = {},
                    bool* wrote = nullptr, const Wrapper& wrapper = {}) {
   Env all = wrapper;
   if (!all.empty()) {
@@ -102,7 +102,7 @@ Outcome runBounded(const std::string& path, const std::string& input, const Env&
     all.push_back(wrapper.front() == "setpriv" ? runnableByAnyone(path) : path);
   }
   all.insert(all.end(), args.begin(), args.end());
-  testing_process::Child child(wrapper.empty() ? path : wrapper.front(), env, all);
+  process_testing::Child child(wrapper.empty() ? path : wrapper.front(), env, all);
   bool took = child.write(input);
   if (wrote) *wrote = took;
   return child.finish(kPatienceMs);
@@ -146,10 +146,10 @@ check::Report silentCompositor(const std::string& socket) {
 }
 
 TEST(StartUpBound, ASilentXSocketIsGivenUp) {
-  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  x11_testing::FakeXServer silent = x11_testing::FakeXServer::silent();
   Env env = plus(kNothing, {"DISPLAY=" + silent.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   expectGivenUp(env,
-                xtest_testing::checkFailing(silent.name(), "X display " + silent.name() + " did not answer within 3 s"),
+                x11_testing::checkFailing(silent.name(), "X display " + silent.name() + " did not answer within 3 s"),
                 "a silent X socket");
 }
 
@@ -162,9 +162,9 @@ TEST(StartUpBound, ASilentWaylandSocketIsGivenUp) {
 // A listener whose backlog is full refuses each connect at once with
 // EAGAIN, until the server takes one: it is there, and as silent.
 TEST(StartUpBound, AFullXBacklogIsGivenUp) {
-  xtest_testing::FakeXServer full = xtest_testing::FakeXServer::full();
+  x11_testing::FakeXServer full = x11_testing::FakeXServer::full();
   Env env = plus(kNothing, {"DISPLAY=" + full.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
-  expectGivenUp(env, xtest_testing::checkFailing(full.name(), "X display " + full.name() + " did not answer within 3 s"),
+  expectGivenUp(env, x11_testing::checkFailing(full.name(), "X display " + full.name() + " did not answer within 3 s"),
                 "a full X backlog");
 }
 
@@ -175,21 +175,21 @@ TEST(StartUpBound, AFullWaylandBacklogIsGivenUp) {
 
 // Only the setup is answered: the round trips after it are bounded too.
 TEST(StartUpBound, AnXServerThatStallsAfterTheSetupIsGivenUp) {
-  xtest_testing::FakeXServer stalling = xtest_testing::FakeXServer::stalling();
+  x11_testing::FakeXServer stalling = x11_testing::FakeXServer::stalling();
   Env env = plus(kNothing, {"DISPLAY=" + stalling.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   expectGivenUp(env,
-                xtest_testing::checkFailing(stalling.name(),
+                x11_testing::checkFailing(stalling.name(),
                                             "X display " + stalling.name() + " did not answer within 3 s"),
                 "an X server that stalls after the setup");
 }
 
 // An authority file that never ends (a device) is not read at all.
 TEST(StartUpBound, AnAuthorityFileThatIsNoFileIsRefused) {
-  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  x11_testing::FakeXServer silent = x11_testing::FakeXServer::silent();
   Env env = plus(kNothing, {"DISPLAY=" + silent.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir(),
                             "XAUTHORITY=/dev/zero"});
   expectGivenUp(env,
-                xtest_testing::checkFailing(silent.name(), "the X authority file /dev/zero is not a regular file of "
+                x11_testing::checkFailing(silent.name(), "the X authority file /dev/zero is not a regular file of "
                                                            "at most 1 MiB: XAUTHORITY must name the file that holds "
                                                            "the display's cookie"),
                 "XAUTHORITY=/dev/zero");
@@ -212,7 +212,7 @@ TEST(StartUpBound, AHostNameWhoseNameServerIsSilentIsGivenUp) {
   const std::string display = "silent-host.test:0";
   Env env = plus(kNothing, {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   expectGivenUp(env,
-                xtest_testing::checkFailing(display, "the host name of X display " + display +
+                x11_testing::checkFailing(display, "the host name of X display " + display +
                                                          " was not found within 3 s: its name server does not answer"),
                 "a silent name server", wrapper);
   close(server);
@@ -222,12 +222,12 @@ TEST(StartUpBound, AHostNameWhoseNameServerIsSilentIsGivenUp) {
 // alone reads, the display is given up, not taken as answered. Root's
 // processes are not counted: the programs run as nobody.
 TEST(StartUpBound, AProbeWithoutAProcessIsGivenUp) {
-  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  x11_testing::FakeXServer silent = x11_testing::FakeXServer::silent();
   const std::string display = "unix/" + silent.name();
   Env env = plus(kNothing, {"DISPLAY=" + display, "XDG_RUNTIME_DIR=/nonexistent", "HOME=/nonexistent"});
   Wrapper wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--"};
   expectGivenUp(env,
-                xtest_testing::checkFailing(display, "X display " + display +
+                x11_testing::checkFailing(display, "X display " + display +
                                                          " could not be asked in a bound: no process for it "
                                                          "(Resource temporarily unavailable)"),
                 "no process for the probe", wrapper);
@@ -253,11 +253,11 @@ bool running(pid_t pid) {
 // A program ended by a signal while its probe's child waits on a silent
 // server leaves no process behind.
 TEST(StartUpBound, TheProbeEndsWithTheProgram) {
-  xtest_testing::FakeXServer silent = xtest_testing::FakeXServer::silent();
+  x11_testing::FakeXServer silent = x11_testing::FakeXServer::silent();
   Env env = plus(kNothing, {"DISPLAY=unix/" + silent.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   for (int signal : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(signal);
-    testing_process::Child product(PRODUCT_PATH, env);
+    process_testing::Child product(PRODUCT_PATH, env);
     std::vector<pid_t> probes;
     for (int i = 0; i < 200 && probes.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -281,7 +281,7 @@ TEST(StartUpBound, TheProbeEndsWithTheProgram) {
 // Under a descriptor limit too low for start-up, the limit is named, not a
 // live server; one that leaves start-up its descriptors takes nothing.
 TEST(StartUpBound, TooFewDescriptorsAreNamed) {
-  xtest_testing::XServer server;
+  x11_testing::XServer server;
   Env env = plus(kNothing, {"DISPLAY=" + server.name(), "XDG_RUNTIME_DIR=" + ::testing::TempDir()});
   check::Report expected;
   expected.text = "too few file descriptors: the limit (RLIMIT_NOFILE) is 5, where start-up needs 8 free beyond "
@@ -290,7 +290,7 @@ TEST(StartUpBound, TooFewDescriptorsAreNamed) {
 
   auto enough = runBounded(CHECK_PATH, "", env, {}, nullptr, {"prlimit", "--nofile=16", "--"});
   EXPECT_EQ(enough.status, 0) << enough.err;
-  EXPECT_EQ(enough.out, xtest_testing::checkPosting(server.name()).text + "\n");
+  EXPECT_EQ(enough.out, x11_testing::checkPosting(server.name()).text + "\n");
 }
 
 // A compositor that is there and cannot be used is named with its own
@@ -365,29 +365,29 @@ TEST(StartUpBound, AStoppedMutterIsGivenUp) {
 // A click at (10, 10) written to the product, after `before` ran, arrives
 // on the X server `display` (beside a silent compositor, in `env`).
 void expectTheClickOnX(const Env& env, const std::string& display,
-                       const std::function<void(testing_process::Child&)>& before) {
-  xtest_testing::Observer observer(display);
+                       const std::function<void(process_testing::Child&)>& before) {
+  x11_testing::Observer observer(display);
   auto recorded = observer.record(
       PRODUCT_PATH,
-      [&](testing_process::Child& child) {
+      [&](process_testing::Child& child) {
         before(child);
         child.write("M 10 10\nD 0 10 10\nU 0 10 10\n");
       },
-      xtest_testing::Record::KeysAndButtons, env);
+      x11_testing::Record::KeysAndButtons, env);
   EXPECT_EQ(recorded.outcome.status, 0);
   EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
-  const std::vector<xtest_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
+  const std::vector<x11_testing::Seen> expected = {{ButtonPress, 1, 0, 10, 10},
                                                      {ButtonRelease, 1, Button1Mask, 10, 10}};
-  EXPECT_EQ(recorded.events, expected) << xtest_testing::describe(recorded.events);
+  EXPECT_EQ(recorded.events, expected) << x11_testing::describe(recorded.events);
 }
 
 TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
   wayland_testing::SilentCompositor silent;
-  xtest_testing::XServer server;
+  x11_testing::XServer server;
   Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
-  expectTheClickOnX(env, server.name(), [](testing_process::Child&) {});
+  expectTheClickOnX(env, server.name(), [](process_testing::Child&) {});
 
-  check::Report report = xtest_testing::checkPosting(server.name());
+  check::Report report = x11_testing::checkPosting(server.name());
   report.warning = "only X clients will see the events, not native Wayland windows: " +
                    silentCompositor(silent.path()).text;
   auto json = runBounded(CHECK_PATH, "", env, {"--json"});
@@ -401,9 +401,9 @@ TEST(StartUpBound, ASilentCompositorLeavesTheEventsToX) {
 // bound is on the time spent waiting on servers, not on wall time.
 TEST(StartUpBound, AStoppedProgramDoesNotBlameTheServers) {
   wayland_testing::SilentCompositor silent;
-  xtest_testing::XServer server;
+  x11_testing::XServer server;
   Env env = plus(kNothing, plus(silent.clientEnvironment(), {"DISPLAY=" + server.name()}));
-  expectTheClickOnX(env, server.name(), [](testing_process::Child& child) {
+  expectTheClickOnX(env, server.name(), [](process_testing::Child& child) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(child.pid(), SIGSTOP);
     std::this_thread::sleep_for(std::chrono::seconds(7));

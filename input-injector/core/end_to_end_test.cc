@@ -11,8 +11,8 @@
 namespace {
 
 using namespace std::string_literals;
-using testing_process::Child;
-using testing_process::run;
+using process_testing::Child;
+using process_testing::run;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,7 +2,9 @@
 // the last steps that every event goes through.
 #pragma once
 
-// The real framework on macOS, our stand-in elsewhere: chosen in CMake.
+// The CoreGraphics face below the program: the real framework on macOS
+// (macos/cg.h), our stand-in elsewhere (standin/cg.h). Its library, which
+// the core links, names the header to the code by INJECTOR_CG_H.
 #include INJECTOR_CG_H
 
 namespace injector {
@@ -13,13 +15,7 @@ CGEventSourceRef createSource();
 // Posts a completed event at the HID event tap and releases it.
 void post(CGEventRef event);
 
-// Called before the program blocks on input: whatever was posted must have
-// reached the system by then. Backends that batch flush here. This and
-// finishPosted differ by platform: defined in standin/cg.cc and macos/cg.cc.
-void deliverPosted();
-
-// Called once when the input is over, just before the program ends: what
-// was posted must have been handled by the system, not merely sent to it.
-void finishPosted();
+// deliverPosted() and finishPosted(), which differ by platform, are the
+// face's own: declared in its header beside the framework's calls.
 
 }  // namespace injector

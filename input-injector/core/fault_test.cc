@@ -21,8 +21,8 @@
 namespace {
 
 using namespace std::string_literals;
-using testing_process::Child;
-using testing_process::run;
+using process_testing::Child;
+using process_testing::run;
 
 // Starts path with these descriptors as its standard streams; -1 leaves
 // that stream closed. SIGPIPE is set to its default or ignored, as a parent
@@ -42,7 +42,7 @@ pid_t spawn(const char* path, int in, int out, int err, bool ignorePipe = false)
     signal(SIGPIPE, ignorePipe ? SIG_IGN : SIG_DFL);
     // No display: a developer's desktop must not receive these streams.
     unsetenv("DISPLAY");
-    testing_process::refuseHostUinput(path);
+    process_testing::refuseHostUinput(path);
     execl(path, path, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -91,7 +91,7 @@ struct Pipe {
   int read = -1, write = -1;
   Pipe() {
     int fds[2];
-    testing_process::makePipe(fds);
+    process_testing::makePipe(fds);
     read = fds[0];
     write = fds[1];
   }
@@ -239,7 +239,7 @@ long peakMemoryKiB(const char* path, const std::function<void(int)>& write) {
   Ended ended = waitFor(pid);
   waitpid(writer, nullptr, 0);
   EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << path;
-  return testing_process::peakKiB(ended.usage);
+  return process_testing::peakKiB(ended.usage);
 }
 
 // This many bytes of the mixed block.
@@ -304,7 +304,7 @@ TEST(Faults, MemoryThatRunsOutEndsInSilence) {
     Child child("prlimit", {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
                 {"--as=" + std::to_string(128 << 20), "--", path});
     child.write(input);
-    testing_process::Outcome outcome = child.finish(60000);
+    process_testing::Exit outcome = child.finish(60000);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::string_literals;
 
-using testing_process::bytesFd;
+using process_testing::bytesFd;
 
 std::vector<std::string> readLines(const std::string& bytes,
                                    std::size_t boundFrom = LineReader::kBoundFrom) {
@@ -63,7 +63,7 @@ TEST(LineReader, LinesLongerThanTheBuffer) {
 // A non-blocking descriptor that has nothing yet is not the end of input.
 TEST(LineReader, WaitsOnANonBlockingDescriptor) {
   int ends[2];
-  testing_process::makePipe(ends, true);
+  process_testing::makePipe(ends, true);
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(write(ends[1], "M 1 2\n", 6), 6);
@@ -223,7 +223,7 @@ TEST_F(BoundedLines, EachLineIsDeliveredBeforeTheNextRead) {
   for (std::size_t boundFrom : {1, 7, 16}) {
     SetUp();
     int ends[2];
-    testing_process::makePipe(ends);
+    process_testing::makePipe(ends);
     std::size_t fed = 0;
     recorder.onFlush = [&] {
       std::size_t complete = std::count(stream.begin(), stream.begin() + fed, '\n');

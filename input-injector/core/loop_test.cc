@@ -14,7 +14,7 @@
 namespace injector {
 namespace {
 
-using testing_process::bytesFd;
+using process_testing::bytesFd;
 
 class RunTest : public InjectorTest {};
 

@@ -143,7 +143,7 @@ Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, c
     attempt.outcome = {Outcome::refused, where + " went away when " + kInterface + " was bound"};
     return attempt;
   }
-  check::Box box = layout->box();
+  geometry::Box box = layout->box();
   std::string text = where + ", KWin's fake input " + kInterface + " " + std::to_string(kVersion) + ", ";
   if (box.empty()) {
     text += "no outputs (pointer motion goes nowhere)";
@@ -154,9 +154,7 @@ Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, c
     attempt.layout = box;
   }
   attempt.outcome = {Outcome::connected, std::move(text)};
-  attempt.units =
-      "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
-      "positions outside it are clamped to its edge";
+  attempt.units = wayland::OutputLayout::units(true);
   attempt.outputs = layout->figures();
   attempt.backend = std::make_unique<FakeInput>(std::move(compositor), std::move(layout), input);
   return attempt;

@@ -14,20 +14,19 @@
 #include <vector>
 
 #include "testing/check_run.h"
-#include "testing/wayland/compositor.h"
-#include "testing/kwin/kwin_launch.h"
+#include "testing/wayland/launch.h"
+#include "testing/kwin/launch.h"
 #include "testing/wayland/observer.h"
+#include "testing/contract.h"
 #include "testing/process.h"
 #include "testing/x11/x_check.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
-using wayland_testing::Compositor;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 
 constexpr int kRight = kwin_testing::kWidth - 1;
 constexpr int kBottom = kwin_testing::kHeight - 1;
@@ -45,7 +44,7 @@ std::vector<std::string> withoutSentinel(std::vector<std::string> lines) {
 // A seat gets its pointer only when the product's device appears, and the
 // observer asks for it only then: probe moves at `x` until one arrives.
 // (Product does the same at (1, 1), which is not always in the window.)
-void probe(testing_process::Child& product, Observer& observer, int x, int y) {
+void probe(process_testing::Child& product, Observer& observer, int x, int y) {
   for (int attempt = 0; attempt < 30; ++attempt) {
     product.write("M " + std::to_string(x + attempt % 2) + " " + std::to_string(y) + "\n");
     if (!observer.until("motion ", 1000).empty()) {
@@ -78,43 +77,22 @@ class KWinFakeInput : public ::testing::Test {
   Product product{PRODUCT_PATH, kwin, observer};
 };
 
+// The contract's table (testing/contract.h). KWin 5 rounds to whole
+// pixels; KWin 6 keeps the 1/256 pixel the product sends.
 TEST_F(KWinFakeInput, PointerPositions) {
-  struct Case {
-    const char* stream;
-    double x, y;
-  };
-  // Each case starts from (100, 200). KWin 5 rounds to whole pixels; KWin 6
-  // keeps the 1/256 pixel the product sends.
   const bool rounds = kwin_testing::roundsPositions();
-  const Case cases[] = {
-      {"M 640 400", 640, 400},
-      {"M 10.4 10.6", rounds ? 10 : 10.3984375, rounds ? 11 : 10.6015625},
-      {"M -50 5000", 0, kBottom},
-      {"M 1e300 -1e300", kRight, 0},
-      {"M 65636 -65436", kRight, 0},
-      {"M inf -inf", kRight, 0},
-      {"M -inf inf", 0, kBottom},
-      {"M nan 300", 100, 300},
-      {"M 700 nan", 700, 200},
-      {"M nan nan", 100, 200},
-      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
-      {"D 0 300 301\nM 310 311\nU 0 310 311", 310, 311},
-  };
-  double x = -1, y = -1;
-  for (const Case& c : cases) {
-    for (const std::string& line : send("M 100 200\n" + std::string(c.stream) + "\n")) {
-      double atX, atY;
-      if (std::sscanf(line.c_str(), "motion %lf %lf", &atX, &atY) == 2) {
-        x = atX;
-        y = atY;
-        if (rounds) {
-          EXPECT_EQ(atX, static_cast<int>(atX)) << c.stream << ": " << line;
-          EXPECT_EQ(atY, static_cast<int>(atY)) << c.stream << ": " << line;
-        }
-      }
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c :
+       contract_testing::positions({0, 0, kwin_testing::kWidth, kwin_testing::kHeight}, from)) {
+    std::vector<std::string> seen = send("M 100 200\n" + c.stream + "\n");
+    // No motion at all: the pointer was at the start already, and stayed.
+    contract_testing::Point at = from;
+    contract_testing::lastAt(seen, "motion", at);
+    EXPECT_EQ(at, c.at(rounds)) << c.stream << ": " << contract_testing::describe(at);
+    if (rounds) {
+      EXPECT_EQ(at.x, static_cast<int>(at.x)) << c.stream;
+      EXPECT_EQ(at.y, static_cast<int>(at.y)) << c.stream;
     }
-    EXPECT_EQ(x, c.x) << c.stream;
-    EXPECT_EQ(y, c.y) << c.stream;
   }
 }
 
@@ -126,7 +104,7 @@ TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH}, 2, 800, 600, kwin_testing::startScale(2))};
   Observer observer{kwin, 1};
   ASSERT_EQ(observer.width(), 800);
-  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  process_testing::Child product(PRODUCT_PATH, kwin.clientEnvironment());
   probe(product, observer, 1001, 101);
   product.write("M 1000 100\nM 1000.3 100.7\nM 5000 -5\nM 700 50\nM 900 nan\n" + std::string(kSentinel));
   auto lines = withoutSentinel(observer.until(kSentinelSeen));
@@ -140,22 +118,14 @@ TEST(KWinFakeInputLayout, PositionsSpanTheOutputsInLogicalPixels) {
   EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
+// The contract's buttons (testing/contract.h).
 TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
-  auto lines = send(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"  // middle
-      "D 2 30 31\nU 2 30 31\n"  // right
-      "D 7 40 41\nU 7 40 41\n"  // any other number acts as left
-      "D 0 50 51\nM 60 61\nU 0 60 61\n");  // a drag
-  // A release where the press was posts no motion first.
-  const std::vector<std::string> expected = {
-      "motion 10 11", "button 272 1", "button 272 0",
-      "motion 20 21", "button 274 1", "button 274 0",
-      "motion 30 31", "button 273 1", "button 273 0",
-      "motion 40 41", "button 272 1", "button 272 0",
-      "motion 50 51", "button 272 1", "motion 60 61", "button 272 0",
-  };
-  EXPECT_EQ(only(lines, {"motion", "button", "enter", "leave"}), expected) << joined(lines);
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  auto lines = send("M 100 200\n" + buttons.stream);
+  std::vector<std::string> seen = only(lines, {"motion", "button", "enter", "leave"});
+  // The start's own motion.
+  if (!seen.empty() && seen.front() == "motion 100 200") seen.erase(seen.begin());
+  EXPECT_EQ(seen, contract_testing::waylandLines(buttons, {100, 200})) << joined(lines);
 }
 
 TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
@@ -174,14 +144,14 @@ TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
   EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
 }
 
+// The contract's wheel (testing/contract.h): positive scrolls up, which is
+// a negative axis value on Wayland. No source, no steps: KWin passes on the
+// pixels alone.
 TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
-  // Positive scrolls up, which is a negative axis value on Wayland. 0 posts
-  // nothing; the extremes are bounded to 500000 pixels.
-  auto lines = send("W 10\nW -3\nW 0\nW 25\nW abc\nW 2147483647\nW -2147483648\n");
-  const std::vector<std::string> expected = {
-      "axis 0 -10", "axis 0 3", "axis 0 -25", "axis 0 -500000", "axis 0 500000",
-  };
-  // No source, no steps: KWin passes on the value alone.
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  auto lines = send(wheel.stream);
+  std::vector<std::string> expected;
+  for (const contract_testing::Turn& turn : wheel.turns) expected.push_back("axis 0 " + std::to_string(-turn.pixels));
   EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
 }
 
@@ -205,7 +175,7 @@ bool ends(pid_t pid, std::chrono::milliseconds patience) {
 TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
   Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
   Observer observer{kwin};
-  testing_process::Child product(PRODUCT_PATH, kwin.clientEnvironment());
+  process_testing::Child product(PRODUCT_PATH, kwin.clientEnvironment());
   probe(product, observer, 1, 1);
   // In chunks, each waited for: KWin drops a client whose socket is full,
   // and the observer must print every motion.
@@ -263,9 +233,9 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
   Compositor kwin{kwin_testing::kwin({})};
   Observer observer{kwin};
   {
-    xtest_testing::XServer server;
-    xtest_testing::Observer x(server.name());
-    auto outcome = testing_process::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
+    x11_testing::XServer server;
+    x11_testing::Observer x(server.name());
+    auto outcome = process_testing::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
                                         plus(kwin.clientEnvironment(), "DISPLAY=" + server.name()));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
@@ -274,7 +244,7 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
     EXPECT_EQ(atX, 123);
     EXPECT_EQ(atY, 456);
   }
-  auto outcome = testing_process::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
+  auto outcome = process_testing::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
                                       plus(kwin.clientEnvironment(), "DISPLAY"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
@@ -283,7 +253,7 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
 }
 
 // The next line of the child's output that starts with `prefix`.
-std::optional<std::string> lineFrom(testing_process::Child& child, const std::string& prefix,
+std::optional<std::string> lineFrom(process_testing::Child& child, const std::string& prefix,
                                     int timeoutMs = 30000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -315,10 +285,10 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
     Compositor kwin{kwin_testing::kwin({PRODUCT_PATH})};
     std::vector<std::string> env = plus(kwin.clientEnvironment(), "DISPLAY");
     // Its caches go to KWin's directory, not to the test's home.
-    testing_process::Child client(toolkit.client,
+    process_testing::Child client(toolkit.client,
                                   plus(plus(plus(env, toolkit.backend), "NO_AT_BRIDGE=1"), "HOME=" + kwin.directory()));
     ASSERT_TRUE(lineFrom(client, "ready")) << toolkit.client << "\ncompositor log: " << kwin.log();
-    testing_process::Child product(PRODUCT_PATH, env);
+    process_testing::Child product(PRODUCT_PATH, env);
     // The pointer appears with the product's device; a move brings it in.
     bool entered = false;
     for (int probe = 0; probe < 30 && !entered; ++probe) {
@@ -352,7 +322,7 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
     report.units =
         "logical pixels of the compositor's layout, the box around every output, rounded to whole pixels; "
         "positions outside it are clamped to its edge";
-    report.layout = check::Box{0, 0, 1600, 600};
+    report.layout = geometry::Box{0, 0, 1600, 600};
     report.outputs = {{"Virtual-0", {0, 0, 800, 600}, scale}, {"Virtual-1", {800, 0, 800, 600}, scale}};
     check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), report);
   }
@@ -369,8 +339,8 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   // uinput, which would have served KWin next, cannot here.
   refused.text += check_testing::uinputLack();
   check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), refused);
-  xtest_testing::XServer x;
-  check::Report onX = xtest_testing::checkPosting(x.name());
+  x11_testing::XServer x;
+  check::Report onX = x11_testing::checkPosting(x.name());
   onX.warning = "only X clients will see the events, not native Wayland windows: " + kwinLine;
   check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY=" + x.name()), onX);
 }

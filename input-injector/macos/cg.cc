@@ -1,4 +1,4 @@
-#include "core/event_services.h"
+#include "macos/cg.h"
 
 namespace injector {
 

@@ -4,3 +4,11 @@
 #pragma once
 
 #include <ApplicationServices/ApplicationServices.h>
+
+namespace injector {
+
+// The face's last steps, called as standin/cg.h says.
+void deliverPosted();
+void finishPosted();
+
+}  // namespace injector

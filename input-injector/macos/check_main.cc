@@ -17,7 +17,7 @@ constexpr uint32_t kMaxDisplays = 32;
 int64_t points(CGFloat value) { return static_cast<int64_t>(value); }
 
 // One display in global points, with its pixels per point.
-check::Output output(CGDirectDisplayID display) {
+geometry::Output output(CGDirectDisplayID display) {
   CGRect bounds = CGDisplayBounds(display);
   double scale = 1;
   if (CGDisplayModeRef mode = CGDisplayCopyDisplayMode(display)) {
@@ -47,16 +47,13 @@ check::Report find() {
   CGDirectDisplayID displays[kMaxDisplays];
   uint32_t count = 0;
   if (CGGetActiveDisplayList(kMaxDisplays, displays, &count) != 0) count = 0;
-  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  std::vector<geometry::Box> boxes;
   for (uint32_t i = 0; i < count; ++i) {
-    check::Output o = output(displays[i]);
-    if (i == 0 || o.box.x < left) left = o.box.x;
-    if (i == 0 || o.box.y < top) top = o.box.y;
-    if (i == 0 || o.box.x + o.box.width > right) right = o.box.x + o.box.width;
-    if (i == 0 || o.box.y + o.box.height > bottom) bottom = o.box.y + o.box.height;
+    geometry::Output o = output(displays[i]);
+    boxes.push_back(o.box);
     report.outputs.push_back(std::move(o));
   }
-  if (count > 0) report.layout = check::Box{left, top, right - left, bottom - top};
+  if (count > 0) report.layout = geometry::boundingBox(boxes);
   report.units =
       "points of the global display space, from the main display's top-left corner; positions are passed "
       "on as they are";

@@ -9,7 +9,7 @@
 namespace {
 
 TEST(MacCheck, OneLineOnTheStreamItsStatusCallsFor) {
-  auto outcome = testing_process::run(CHECK_PATH, "");
+  auto outcome = process_testing::run(CHECK_PATH, "");
   ASSERT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status;
   if (outcome.status == 0) {
     EXPECT_EQ(outcome.err, "");
@@ -23,7 +23,7 @@ TEST(MacCheck, OneLineOnTheStreamItsStatusCallsFor) {
         << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   }
-  auto json = testing_process::run(CHECK_PATH, "", {}, {"--json"});
+  auto json = process_testing::run(CHECK_PATH, "", {}, {"--json"});
   EXPECT_EQ(json.status, outcome.status);
   EXPECT_EQ(json.err, "");
   std::string line = (outcome.status == 0 ? outcome.out : outcome.err);

@@ -11,21 +11,21 @@
 #include <string>
 
 #include "testing/check_run.h"
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "mutter/mutter.h"
-#include "testing/gnome_shell/gnome_shell_launch.h"
-#include "testing/mutter/mutter_launch.h"
+#include "testing/gnome_shell/launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/process.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using mutter_testing::Mutter;
 using Env = std::vector<std::string>;
 
-using testing_process::plus;
+using process_testing::plus;
 
-testing_process::Outcome check(const Env& env) { return testing_process::run(CHECK_PATH, "", env); }
+process_testing::Exit check(const Env& env) { return process_testing::run(CHECK_PATH, "", env); }
 
 void expectSilentRun(const std::string& stream, const Env& env) {
   check_testing::expectSilentRun(PRODUCT_PATH, stream, env);
@@ -69,7 +69,7 @@ TEST_P(MutterCheck, TheCheckNamesMutterItsWayAndItsMonitors) {
   check::Report report = reportOf(mutter, GetParam());
   report.text = report.path + " remote desktop 1 on " + report.socket +
                 ", monitors Meta-0 1280x720 at 0,0, Meta-1 800x600 at 1280,0";
-  report.layout = check::Box{0, 0, 2080, 720};
+  report.layout = geometry::Box{0, 0, 2080, 720};
   report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 1}, {"Meta-1", {1280, 0, 800, 600}, 1}};
   if (report.path == "mutter (libei)") {
     report.text += ", regions Meta-0 1280x720 at 0,0 scale 1, Meta-1 800x600 at 1280,0 scale 1, keymap English (US)";
@@ -88,7 +88,7 @@ TEST(MutterAloneCheck, RegionsAreInMuttersOwnPixels) {
   check::Report report = reportOf(mutter, mutter_testing::mutterItself());
   report.text = report.path + " remote desktop 1 on " + report.socket +
                 ", monitors Meta-0 1280x720 at 0,0 scale 2, Meta-1 1280x720 at 2560,0";
-  report.layout = check::Box{0, 0, 3840, 720};
+  report.layout = geometry::Box{0, 0, 3840, 720};
   report.outputs = {{"Meta-0", {0, 0, 1280, 720}, 2}, {"Meta-1", {2560, 0, 1280, 720}, 1}};
   if (report.path == "mutter (libei)") {
     report.text +=
@@ -108,8 +108,8 @@ TEST(MutterChoice, NoBusFallsBackToX) {
   EXPECT_EQ(noBus.outcome.kind, Outcome::foreign);
   EXPECT_EQ(noBus.outcome.line, "org.gnome.Mutter.RemoteDesktop on the session bus (GNOME; no session bus reachable)");
 
-  xtest_testing::XServer x;
-  xtest_testing::Observer xObserver(x.name());
+  x11_testing::XServer x;
+  x11_testing::Observer xObserver(x.name());
   Env env = plus(mutter.compositor().clientEnvironment(),
                  {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/nothing", "DISPLAY=" + x.name()});
   auto outcome = check(env);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
-#include "linux/deadline.h"
-#include "linux/outcome.h"
+#include "geometry/box.h"
+#include "backend/deadline.h"
+#include "backend/outcome.h"
 
 namespace mutter {
 
@@ -24,7 +24,7 @@ namespace mutter {
 struct Region {
   // The stream's mapping id, which names the region.
   std::string mappingId;
-  check::Box box;
+  geometry::Box box;
   // The monitor's scale.
   double scale = 1;
 };

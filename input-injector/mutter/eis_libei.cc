@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "core/wheel_units.h"
-#include "linux/sized_file.h"
+#include "backend/sized_file.h"
 #include "mutter/pace.h"
 #include "xkb/context.h"
 

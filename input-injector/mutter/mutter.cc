@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/wheel_units.h"
-#include "linux/wheel_steps.h"
+#include "backend/wheel_steps.h"
 #include "mutter/eis.h"
 #include "wayland/connection.h"
-#include "mutter/layout.h"
+#include "mutter/monitors.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
 #include "mutter/session.h"
@@ -111,8 +111,8 @@ class Emulated final : public Mutter {
   // The point in the monitor's region: its place on the monitor, in the
   // region's pixels.
   void pointTo(const mutter::Target& t) override {
-    const check::Box& logical = monitors_[t.monitor].logical;
-    const check::Box& region = regions_[t.monitor].box;
+    const geometry::Box& logical = monitors_[t.monitor].logical;
+    const geometry::Box& region = regions_[t.monitor].box;
     double across = static_cast<double>(region.width) / static_cast<double>(logical.width);
     double down = static_cast<double>(region.height) / static_cast<double>(logical.height);
     eis_->motion(static_cast<double>(region.x) + (t.logical.x - static_cast<double>(logical.x)) * across,
@@ -135,7 +135,7 @@ class Emulated final : public Mutter {
   std::unique_ptr<mutter::Eis> eis_;
   // Each monitor's region, in the order of the monitors.
   std::vector<mutter::Region> regions_;
-  linux_input::WheelSteps steps_;
+  backend::WheelSteps steps_;
 };
 
 // The regions in the order of the monitors, from the streams' mapping ids;
@@ -152,7 +152,7 @@ std::vector<mutter::Region> inOrder(const std::vector<mutter::Region>& regions,
 }
 
 // "Meta-0 1280x720 at 0,0", with " scale 2" after it when `scaled`.
-std::string describe(const std::string& name, const check::Box& box, double scale, bool scaled) {
+std::string describe(const std::string& name, const geometry::Box& box, double scale, bool scaled) {
   std::string text = name + " " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
                      std::to_string(box.x) + "," + std::to_string(box.y);
   if (scaled) {
@@ -169,7 +169,7 @@ std::string describe(const mutter::Monitor& m) {
 }
 
 // A region always.
-std::string describe(const check::Output& region) { return describe(region.name, region.box, region.scale, true); }
+std::string describe(const geometry::Output& region) { return describe(region.name, region.box, region.scale, true); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "linux/backend.h"
+#include "backend/interface.h"
 #include "wayland/connection.h"
 
 namespace backend {

@@ -8,25 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "testing/gnome_shell/gnome_shell_launch.h"
-#include "testing/mutter/mutter_launch.h"
+#include "testing/gnome_shell/launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
+#include "testing/contract.h"
 #include "testing/process.h"
 
 namespace {
 
 using mutter_testing::Desktop;
 using mutter_testing::Mutter;
-using wayland_testing::Version;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 using Lines = std::vector<std::string>;
-
-using wayland_testing::expectSilentEnd;
-using wayland_testing::kFence;
 
 std::vector<std::string> productEnvironment(const Mutter& mutter) {
   return {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress(), "DISPLAY"};
@@ -49,13 +45,7 @@ class MutterSink : public ::testing::TestWithParam<Desktop> {
     if (product) expectSilentEnd(*product);
   }
 
-  Lines exchange(const std::string& lines) {
-    product->write(lines + kFence);
-    Lines seen = observer.until("key 59 0");
-    EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
-    std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
-    return seen;
-  }
+  Lines exchange(const std::string& lines) { return wayland_testing::exchange(*product, observer, lines); }
 
   Mutter mutter{{mutter_testing::Monitor{}}, GetParam()};
   Observer observer{mutter.compositor()};
@@ -84,51 +74,16 @@ INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkDelivery,
 // keeps device pixels: the layout's cases are mutter's, both ways.
 INSTANTIATE_TEST_SUITE_P(Desktops, MutterSinkLayout, ::testing::ValuesIn(mutter_testing::mutterAlone()), nameOf);
 
+// The contract's table (testing/contract.h) on one 1280x720 monitor:
+// positions keep 1/256 pixel. Before 48 mutter reports a motion that
+// stays put.
 TEST_P(MutterSink, PointerPositions) {
-  struct Case {
-    const char* stream;
-    const char* motion;  // the last motion the window sees; null for none
-  };
-  const Case cases[] = {
-      {"M 640 400", "motion 640 400"}, {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
-      {"M 2.5 -2.5", "motion 2.5 0"},  {"M 1279.5 719.75", "motion 1279.5 719.75"},
-      {"M -50 5000", "motion 0 719"},  {"M 1e300 -1e300", "motion 1279 0"},
-      {"M inf -inf", "motion 1279 0"}, {"M -inf inf", "motion 0 719"},
-      {"M nan 300", "motion 100 300"}, {"M 700 nan", "motion 700 200"},
-      {"M nan nan", before48(GetParam()) ? "motion 100 200" : nullptr},
-      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
-  };
-  for (const Case& c : cases) {
-    exchange("M 100 200\n");
-    Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
-    if (!c.motion) {
-      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
-      continue;
-    }
-    ASSERT_FALSE(motions.empty()) << c.stream;
-    EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
-  }
+  wayland_testing::expectPositions(*product, observer, {0, 0, 1280, 720}, before48(GetParam()));
 }
 
+// The contract's buttons (testing/contract.h).
 TEST_P(MutterSink, ButtonsPressWhereTheLineSaysAndAloneWhereThePointerIs) {
-  exchange("M 100 200\n");
-  Lines seen = exchange(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"               // middle
-      "D 2 30 31\nU 2 30 31\n"               // right
-      "D 7 40 41\nU 7 40 41\n"               // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"      // a drag
-      "D 2 5 5\nU 2 nan 6\n"                 // NaN keeps the pointer's x
-      "M 7 7\nD 0 7.001 7\nU 0 nan nan\n");  // the same 1/256 pixel: no motion
-  const Lines expected = {
-      "motion 10 11", "button 272 1", "button 272 0",  //
-      "motion 20 21", "button 274 1", "button 274 0",  //
-      "motion 30 31", "button 273 1", "button 273 0",  //
-      "motion 40 41", "button 272 1", "button 272 0",  //
-      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0", "motion 5 5",   "button 273 1",
-      "motion 5 6",   "button 273 0", "motion 7 7",   "button 272 1", "button 272 0",
-  };
-  EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
+  wayland_testing::expectButtons(*product, observer);
 }
 
 TEST_P(MutterSink, KeysReachTheirKeysAndModifiersGoWithThem) {
@@ -195,6 +150,34 @@ TEST_P(MutterSink, WheelStepsAndPixels) {
   // Bounded to 500000 pixels a line, as on the other backends.
   scroll("axis_value120 0 -6000000", "axis 0 -500000");
   EXPECT_EQ(seen, expected) << joined(seen);
+}
+
+// The contract's wheel (testing/contract.h): on the emulated input whole
+// clicks of 10 pixels, each one scroll event of 120, with the carry; on the
+// bus the pixels, which mutter passes on through its own fixed point,
+// within 1/32 pixel. The frames that end a scroll on the bus are the case
+// above's.
+TEST_P(MutterSink, TheContractsWheel) {
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  if (throughEis(GetParam())) {
+    Lines seen = only(exchange(wheel.stream), {"axis"});
+    Lines expected;
+    for (const contract_testing::Turn& turn : wheel.turns)
+      for (int64_t i = 0; i < std::abs(turn.clicks); ++i)
+        expected.insert(expected.end(), {"axis_source 0", turn.clicks > 0 ? "axis_value120 0 -120" : "axis_value120 0 120",
+                                         turn.clicks > 0 ? "axis 0 -10" : "axis 0 10"});
+    ASSERT_EQ(seen.size(), expected.size());
+    EXPECT_TRUE(seen == expected);
+    return;
+  }
+  Lines seen = only(exchange(wheel.stream), {"axis_value120", "axis 0"});
+  ASSERT_EQ(seen.size(), 2 * wheel.turns.size()) << joined(seen);
+  for (std::size_t i = 0; i < wheel.turns.size(); ++i) {
+    const contract_testing::Turn& turn = wheel.turns[i];
+    EXPECT_EQ(seen[2 * i], "axis_value120 0 " + std::to_string(-turn.pixels * 12)) << i;
+    ASSERT_TRUE(seen[2 * i + 1].starts_with("axis 0 ")) << seen[2 * i + 1];
+    EXPECT_NEAR(std::stod(seen[2 * i + 1].substr(7)), static_cast<double>(-turn.pixels), 1.0 / 32) << seen[2 * i + 1];
+  }
 }
 
 // A host waits for a line's event before it sends the next line, with the

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "linux/deadline.h"
-#include "linux/outcome.h"
+#include "backend/deadline.h"
+#include "backend/outcome.h"
 #include "mutter/pace.h"
 
 struct sd_bus;

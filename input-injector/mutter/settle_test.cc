@@ -45,9 +45,9 @@ TEST(Settle, AnIdleMonitorThatDoesNotAnswerOrOverflowsHoldsTheEndNoLonger) {
     SCOPED_TRACE(mode);
     wayland_testing::FakeCompositor compositor("bare");
     mutter_testing::FakeMutter mutter(mode);
-    testing_process::Child product(
-        PRODUCT_PATH, testing_process::plus({"WAYLAND_SOCKET", "DISPLAY"},
-                                            testing_process::plus(compositor.clientEnvironment(),
+    process_testing::Child product(
+        PRODUCT_PATH, process_testing::plus({"WAYLAND_SOCKET", "DISPLAY"},
+                                            process_testing::plus(compositor.clientEnvironment(),
                                                                   {"DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress()})));
     auto outcome = product.finish(30000);
     EXPECT_FALSE(outcome.timedOut);

@@ -10,21 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 
 namespace {
 
 using mutter_testing::Mutter;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 using Lines = std::vector<std::string>;
-
-using wayland_testing::expectSilentEnd;
-using wayland_testing::kFence;
 
 // Longer than every time-out the product has had for a call.
 constexpr auto kStall = std::chrono::seconds(12);

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "core/event_services.h"
 #include "standin/sink.h"
 
 // The shape of the platform's types, which the program's code must compile

@@ -110,3 +110,15 @@ void CGEventSetFlags(CGEventRef event, CGEventFlags flags);
 void CGEventPost(CGEventTapLocation tap, CGEventRef event);
 // Only events are ever released by the program.
 void CFRelease(CFTypeRef cf);
+
+namespace injector {
+
+// Called before the program blocks on input: whatever was posted must have
+// reached the system by then. Backends that batch flush here.
+void deliverPosted();
+
+// Called once when the input is over, just before the program ends: what
+// was posted must have been handled by the system, not merely sent to it.
+void finishPosted();
+
+}  // namespace injector

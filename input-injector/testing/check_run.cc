@@ -23,11 +23,11 @@ void expectReport(const std::string& checkPath, const std::vector<std::string>& 
                   const check::Report& expected, const std::string& what) {
   int status = expected.arrives ? 0 : 1;
   std::string line = check::words(expected) + "\n";
-  auto inWords = testing_process::run(checkPath, "", env);
+  auto inWords = process_testing::run(checkPath, "", env);
   EXPECT_EQ(inWords.status, status) << what;
   EXPECT_EQ(inWords.out, expected.arrives ? line : "") << what;
   EXPECT_EQ(inWords.err, expected.arrives ? "" : line) << what;
-  auto inJson = testing_process::run(checkPath, "", env, {"--json"});
+  auto inJson = process_testing::run(checkPath, "", env, {"--json"});
   EXPECT_EQ(inJson.status, status) << what;
   EXPECT_EQ(inJson.out, check::json(expected) + "\n") << what;
   EXPECT_EQ(inJson.err, "") << what;
@@ -35,7 +35,7 @@ void expectReport(const std::string& checkPath, const std::vector<std::string>& 
 
 void expectSilentRun(const std::string& productPath, const std::string& stream,
                      const std::vector<std::string>& env) {
-  auto outcome = testing_process::run(productPath, stream, env);
+  auto outcome = process_testing::run(productPath, stream, env);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
 }

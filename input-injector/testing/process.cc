@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace testing_process {
+namespace process_testing {
 
 void makePipe(int fds[2], bool nonBlocking) {
   if (pipe(fds) != 0) abort();
@@ -213,8 +213,8 @@ std::optional<std::string> Child::readLine(int timeoutMs) {
   }
 }
 
-Outcome Child::finish(int timeoutMs) {
-  Outcome outcome;
+Exit Child::finish(int timeoutMs) {
+  Exit outcome;
   closeInput();
   outcome.out = std::move(outBuffer_);
   outBuffer_.clear();
@@ -268,7 +268,7 @@ std::vector<std::string> plus(std::vector<std::string> env, const std::vector<st
   return env;
 }
 
-Outcome run(const std::string& path, const std::string& input, const std::vector<std::string>& env,
+Exit run(const std::string& path, const std::string& input, const std::vector<std::string>& env,
             const std::vector<std::string>& args) {
   Child child(path, env, args);
   // A forked writer feeds the input, so that neither side can block the
@@ -279,10 +279,10 @@ Outcome run(const std::string& path, const std::string& input, const std::vector
     _exit(0);
   }
   child.closeInput();
-  Outcome outcome = child.finish();
+  Exit outcome = child.finish();
   while (waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
   }
   return outcome;
 }
 
-}  // namespace testing_process
+}  // namespace process_testing

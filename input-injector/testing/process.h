@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace testing_process {
+namespace process_testing {
 
 // A pipe whose ends close on exec; nonBlocking also makes both ends
 // non-blocking. Aborts when the system has no descriptors left.
@@ -42,7 +42,8 @@ void refuseHostUinput(const char* path);
 // runs, so a machine without it still builds.
 void requireInstalled(const std::vector<std::string>& programs);
 
-struct Outcome {
+// How a child ended and what it wrote.
+struct Exit {
   int status = -1;  // exit status, or -1 if the child did not exit normally
   int signal = 0;   // the signal that ended it, if one did
   std::string out;
@@ -89,7 +90,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Just before it was started: what Outcome::seconds counts from.
+  // Just before it was started: what Exit::seconds counts from.
   std::chrono::steady_clock::time_point started() const { return started_; }
   // False when the program stopped reading before it took them all.
   bool write(const std::string& bytes);
@@ -102,8 +103,8 @@ class Child {
   int outputFd() const { return out_; }
   // Closes standard input, reads both outputs (where they are pipes) to
   // their end and waits; with a bound, at most that long before it kills
-  // the child (Outcome::timedOut).
-  Outcome finish(int timeoutMs = -1);
+  // the child (Exit::timedOut).
+  Exit finish(int timeoutMs = -1);
 
  private:
   pid_t pid_ = -1;
@@ -116,7 +117,7 @@ class Child {
 std::vector<std::string> plus(std::vector<std::string> env, const std::vector<std::string>& more);
 
 // Runs path with these bytes on standard input, to the end.
-Outcome run(const std::string& path, const std::string& input,
+Exit run(const std::string& path, const std::string& input,
             const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
 
-}  // namespace testing_process
+}  // namespace process_testing

@@ -41,8 +41,8 @@ std::string drain(int fd) {
 Ended runText(int in, int out = -1, const std::function<void()>& feed = {},
               std::vector<std::string> arguments = {"--layout", "us"}) {
   int outPipe[2] = {-1, -1}, errPipe[2];
-  if (out < 0) testing_process::makePipe(outPipe);
-  testing_process::makePipe(errPipe);
+  if (out < 0) process_testing::makePipe(outPipe);
+  process_testing::makePipe(errPipe);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in, 0);
@@ -79,7 +79,7 @@ void expectOneLineOfFailure(const Ended& ended, const std::string& naming) {
 
 TEST(TextInput, ANonBlockingPipeIsWaitedOnToItsEnd) {
   int fds[2];
-  testing_process::makePipe(fds, /*nonBlocking=*/true);
+  process_testing::makePipe(fds, /*nonBlocking=*/true);
   Ended ended = runText(fds[0], -1, [&] {
     close(fds[0]);
     // The companion meets an empty pipe first, then a pause mid-text.
@@ -129,9 +129,9 @@ TEST(TextInput, AConnectionResetMidTextTypesNothing) {
 
 TEST(TextInput, AReaderThatHasGoneIsAFailedWriteNotASignal) {
   int out[2];
-  testing_process::makePipe(out);
+  process_testing::makePipe(out);
   close(out[0]);
-  int in = testing_process::bytesFd("abc");
+  int in = process_testing::bytesFd("abc");
   Ended ended = runText(in, out[1]);
   close(out[1]);
   close(in);
@@ -141,12 +141,12 @@ TEST(TextInput, AReaderThatHasGoneIsAFailedWriteNotASignal) {
 // A closed standard output takes nothing: the lines are not typed, and
 // the host is told.
 TEST(TextInput, AClosedOutputIsAFailedWrite) {
-  testing_process::Launch launch;
+  process_testing::Launch launch;
   launch.args = {"--layout", "us", "hello"};
-  launch.in = testing_process::toNull();
-  launch.out = testing_process::closedStream();
-  testing_process::Child text(TEXT_PATH, launch);
-  testing_process::Outcome outcome = text.finish(30000);
+  launch.in = process_testing::toNull();
+  launch.out = process_testing::closedStream();
+  process_testing::Child text(TEXT_PATH, launch);
+  process_testing::Exit outcome = text.finish(30000);
   EXPECT_EQ(outcome.signal, 0);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "input-injector-text: could not write the lines to standard output: it is closed\n");
@@ -155,7 +155,7 @@ TEST(TextInput, AClosedOutputIsAFailedWrite) {
 TEST(TextInput, AMalformedLayoutIsAUsageErrorInOneEscapedLine) {
   for (const char* layout :
        {"us,intl,extra", ",intl", "us,", "us\x1b]0;title\a,intl,", "us+de", "us:2", "de(nodeadkeys)"}) {
-    int in = testing_process::bytesFd("abc");
+    int in = process_testing::bytesFd("abc");
     Ended ended = runText(in, -1, {}, {"--layout", layout});
     close(in);
     EXPECT_EQ(ended.status, 2) << layout;

@@ -6,13 +6,13 @@
 
 namespace text {
 
-std::optional<Keymap> namedKeymap(xkb_context* context, const std::string& layout, std::string& error) {
+std::optional<ActiveKeymap> namedKeymap(xkb_context* context, const std::string& layout, std::string& error) {
   std::string name = layout, variant;
   if (std::size_t comma = layout.find(','); comma != std::string::npos) {
     name = layout.substr(0, comma);
     variant = layout.substr(comma + 1);
   }
-  Keymap keymap;
+  ActiveKeymap keymap;
   if (layout.empty()) {
     // The one the product would upload to a seat without a keyboard.
     xkb::DefaultKeymap defaults = xkb::defaultKeymap();

@@ -16,7 +16,7 @@ constexpr wl_seat_listener kSeatListener = {capabilities, name};
 
 }  // namespace
 
-std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
+std::optional<ActiveKeymap> waylandKeymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   std::unique_ptr<wayland::Connection> connection = wayland::Connection::open(bound);
   if (!connection) return std::nullopt;
   std::string text;
@@ -32,7 +32,7 @@ std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadlin
     error = connection->unanswered();
     return std::nullopt;
   }
-  Keymap keymap;
+  ActiveKeymap keymap;
   if (!text.empty() && text.back() == '\0')
     keymap.keymap.reset(
         xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -43,7 +43,7 @@ std::optional<Keymap> waylandKeymap(xkb_context* context, const backend::Deadlin
   // No keyboard on the seat yet: the product's keyboard will bring the
   // default keymap.
   std::string unused;
-  std::optional<Keymap> defaults = namedKeymap(context, "", unused);
+  std::optional<ActiveKeymap> defaults = namedKeymap(context, "", unused);
   if (defaults) defaults->source += ", the compositor's seat having no keyboard";
   return defaults;
 }

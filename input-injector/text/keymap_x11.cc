@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "text/keymap_sources.h"
-#include "x11/answers.h"
-#include "x11/refusal.h"
+#include "xconnect/answers.h"
+#include "xconnect/refusal.h"
 
 namespace text {
 
@@ -21,19 +21,19 @@ struct StateDeleter {
 
 }  // namespace
 
-std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
+std::optional<ActiveKeymap> x11Keymap(xkb_context* context, const backend::Deadline& bound, std::string& error) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return std::nullopt;
-  x11::Probe probe = x11::probe(display, bound);
+  xconnect::Probe probe = xconnect::probe(display, bound);
   if (!probe.unanswered.empty()) {
     error = probe.unanswered;
     return std::nullopt;
   }
   std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
   std::string reason =
-      x11::openCapturing([&] { connection.reset(xcb_connect(probe.display.c_str(), nullptr)); });
+      xconnect::openCapturing([&] { connection.reset(xcb_connect(probe.display.c_str(), nullptr)); });
   if (xcb_connection_has_error(connection.get())) {
-    if (!reason.empty()) error = x11::refusedLine(display, reason);
+    if (!reason.empty()) error = xconnect::refusedLine(display, reason);
     return std::nullopt;
   }
   if (!xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
@@ -41,7 +41,7 @@ std::optional<Keymap> x11Keymap(xkb_context* context, const backend::Deadline& b
     return std::nullopt;
   int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
   if (device < 0) return std::nullopt;
-  Keymap keymap;
+  ActiveKeymap keymap;
   keymap.keymap.reset(xkb_x11_keymap_new_from_device(context, connection.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!keymap.keymap) return std::nullopt;
   std::unique_ptr<xkb_state, StateDeleter> state(

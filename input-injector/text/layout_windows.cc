@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "keycodes/key_names.h"
-#include "windows/keys.h"
+#include "win32/keys.h"
 #include "text/layout.h"
 
 namespace text {
@@ -57,7 +57,7 @@ class WindowsLayout : public Layout {
   // first in the table's order of keycodes.
   static std::optional<uint16_t> keycodeOfScan(uint16_t scan, bool extended) {
     for (const keys::Key& key : keys::table())
-      if (std::optional<windows::ScanKey> candidate = windows::scanKey(key.evdev))
+      if (std::optional<win32::ScanKey> candidate = win32::scanKey(key.evdev))
         if (candidate->scan == scan && candidate->extended == extended) return key.macos;
     return std::nullopt;
   }

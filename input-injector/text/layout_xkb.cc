@@ -1,7 +1,7 @@
 // Linux: the xkb keymap of the server the product would post to, learned in
 // the product's start-up order, or the one named.
-#include "linux/descriptors.h"
-#include "linux/servers.h"
+#include "backend/descriptors.h"
+#include "backend/servers.h"
 #include "text/keymap_sources.h"
 #include "text/layout.h"
 #include "text/xkb_search.h"
@@ -18,7 +18,7 @@ std::unique_ptr<Layout> openLayout(const std::string& named, std::string& error)
     error = "xkbcommon could not start (no xkb data?)";
     return nullptr;
   }
-  std::optional<Keymap> keymap;
+  std::optional<ActiveKeymap> keymap;
   if (named.empty()) {
     // The product's start-up bound, each server with its share.
     const backend::Deadline startUp = backend::Deadline::startUp();

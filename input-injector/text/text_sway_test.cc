@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "testing/process.h"
-#include "testing/wayland/compositor.h"
-#include "text/layout_texts.h"
+#include "testing/wayland/launch.h"
+#include "testing/text/layouts.h"
 #include "testing/terminal/terminal.h"
 
 namespace {
 
 using terminal_testing::Terminal;
-using testing_process::Outcome;
+using process_testing::Exit;
 using text_testing::Table;
 using text_testing::typeThrough;
 using Clock = std::chrono::steady_clock;
@@ -39,7 +39,7 @@ class SwayDesk {
     }
     std::vector<std::string> env = sway_.clientEnvironment();
     env.insert(env.end(), {"DISPLAY", "XKB_DEFAULT_LAYOUT=" + layout});
-    product_ = std::make_unique<testing_process::Child>(PRODUCT_PATH, env);
+    product_ = std::make_unique<process_testing::Child>(PRODUCT_PATH, env);
     // A Shift tap, which types nothing, so that its keyboard is there.
     product_->write("K 56 1\nK 56 0\n");
     // The companion reads the seat's keymap once the seat reports it.
@@ -59,10 +59,10 @@ class SwayDesk {
 
   // The companion with these arguments and input, on this compositor only,
   // with the default layout its own environment would give.
-  Outcome text(const std::vector<std::string>& arguments, const std::string& input = "") {
+  Exit text(const std::vector<std::string>& arguments, const std::string& input = "") {
     std::vector<std::string> env = sway_.clientEnvironment();
     env.insert(env.end(), {"DISPLAY", "XKB_DEFAULT_LAYOUT"});
-    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input, env);
+    return process_testing::run(terminal_->script(text_testing::textCommand(arguments)), input, env);
   }
   // Hands the lines to the running product, as a host would, and returns
   // what the terminal has read, all told but the probe's spaces, once it has
@@ -76,7 +76,7 @@ class SwayDesk {
  private:
   wayland_testing::Compositor sway_{wayland_testing::sway()};
   std::unique_ptr<Terminal> terminal_;
-  std::unique_ptr<testing_process::Child> product_;
+  std::unique_ptr<process_testing::Child> product_;
   // What the terminal read of the keys that showed it has the keyboard.
   std::string probe_;
 };
@@ -107,11 +107,11 @@ TEST(TextOnSwayDefaults, NamesThatDoNotCompileGiveWayToUs) {
   std::vector<std::string> env = sway.clientEnvironment();
   env.insert(env.end(), {"DISPLAY", "XKB_DEFAULT_LAYOUT=nosuch", "XKB_LOG_LEVEL=debug"});
   // us's y.
-  Outcome typed = testing_process::run(TEXT_PATH, "y", env);
+  Exit typed = process_testing::run(TEXT_PATH, "y", env);
   EXPECT_EQ(typed.status, 0);
   EXPECT_EQ(typed.out, "K 16 1\nK 16 0\n");
   EXPECT_EQ(typed.err, "");
-  Outcome refused = testing_process::run(TEXT_PATH, "\xE2\x98\x83", env);
+  Exit refused = process_testing::run(TEXT_PATH, "\xE2\x98\x83", env);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "input-injector-text: cannot type U+2603 '\xE2\x98\x83' (line 1, column 1): no key types it in xkbcommon's "

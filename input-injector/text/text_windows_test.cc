@@ -36,15 +36,15 @@ Lines only(const Lines& lines, const std::string& prefix) {
 TEST(TextOnWindows, TypesTheUsTableIntoAWindow) {
   for (const char* text : {"Hello World 0123456789 the quick brown fox jumps over the lazy dog\n",
                            "!\"#$%&'*+,-./:;<=>?@[\\]^_`{|}~\n", "a\tb\n"}) {
-    wine_testing::Outcome lines = wine_testing::run(TEXT_PATH, text);
+    windows_testing::Exit lines = windows_testing::run(TEXT_PATH, text);
     ASSERT_EQ(lines.status, 0u) << text << ": " << lines.err;
     EXPECT_EQ(lines.err, "");
-    EXPECT_EQ(only(wine_testing::record({lines.out}), "char "), charsOf(text)) << text;
+    EXPECT_EQ(only(windows_testing::record({lines.out}), "char "), charsOf(text)) << text;
   }
 }
 
 TEST(TextOnWindows, RefusesACharacterTheLayoutLacks) {
-  wine_testing::Outcome lines = wine_testing::run(TEXT_PATH, "a\xE2\x98\x83");
+  windows_testing::Exit lines = windows_testing::run(TEXT_PATH, "a\xE2\x98\x83");
   EXPECT_EQ(lines.status, 1u);
   EXPECT_EQ(lines.out, "");
   EXPECT_NE(lines.err.find("U+2603"), std::string::npos) << lines.err;

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "text/layout_texts.h"
+#include "testing/text/layouts.h"
 #include "testing/terminal/terminal.h"
 #include "testing/x11/fake_x_server.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using terminal_testing::Terminal;
 using text_testing::Table;
 using text_testing::typeThrough;
-using testing_process::Outcome;
+using process_testing::Exit;
 
 // An X server with this layout and an xterm on it under the pointer, which
 // gives it the keyboard focus.
@@ -36,10 +36,10 @@ class Desk {
   const std::string& display() const { return server_.name(); }
   // The companion with these arguments and input, on this server only,
   // with these environment entries besides.
-  Outcome text(const std::vector<std::string>& arguments, const std::string& input = "",
+  Exit text(const std::vector<std::string>& arguments, const std::string& input = "",
                const std::vector<std::string>& env = {}) {
-    return testing_process::run(terminal_->script(text_testing::textCommand(arguments)), input,
-                                testing_process::plus({"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"}, env));
+    return process_testing::run(terminal_->script(text_testing::textCommand(arguments)), input,
+                                process_testing::plus({"DISPLAY=" + server_.name(), "WAYLAND_DISPLAY"}, env));
   }
   // Posts the lines through the product and returns what the terminal has
   // read by then, all told, once it has read `expected`.
@@ -49,8 +49,8 @@ class Desk {
   }
 
  private:
-  xtest_testing::XServer server_;
-  xtest_testing::Observer observer_;
+  x11_testing::XServer server_;
+  x11_testing::Observer observer_;
   std::unique_ptr<Terminal> terminal_;
 };
 
@@ -70,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
 // types nothing; --skip types the rest and names what it left out.
 TEST(TextOnXMissing, RefusesTheWholeTextOrSkipsWithSkip) {
   Desk desk("us");
-  Outcome refused = desk.text({}, "a\xE2\x98\x83");
+  Exit refused = desk.text({}, "a\xE2\x98\x83");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("U+2603 '\xE2\x98\x83' (line 1, column 2)"), std::string::npos) << refused.err;
   EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << "one line: " << refused.err;
 
-  Outcome skipped = desk.text({"--skip", "a\xE2\x98\x83" "b"});
+  Exit skipped = desk.text({"--skip", "a\xE2\x98\x83" "b"});
   EXPECT_EQ(skipped.status, 0);
   EXPECT_NE(skipped.err.find("skipped U+2603"), std::string::npos) << skipped.err;
   EXPECT_EQ(desk.post(skipped.out, "ab"), "ab");
@@ -86,7 +86,7 @@ TEST(TextOnXMissing, RefusesTheWholeTextOrSkipsWithSkip) {
 // line, xkbcommon's complaint about the locale unwritten.
 TEST(TextOnXMissing, OneLineUnderALocaleWithoutComposeTable) {
   Desk desk("de");
-  Outcome refused = desk.text({}, "\xE2\x98\x83", {"LC_ALL=xx_XX.UTF-8"});
+  Exit refused = desk.text({}, "\xE2\x98\x83", {"LC_ALL=xx_XX.UTF-8"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "input-injector-text: cannot type U+2603 '\xE2\x98\x83' (line 1, column 1): no key types it "
@@ -98,10 +98,10 @@ TEST(TextOnXMissing, OneLineUnderALocaleWithoutComposeTable) {
 // from libxcb itself.
 TEST(TextOnXRefused, OneLineNamesTheRefusal) {
   std::string cookies = ::testing::TempDir() + "text_cookie_" + std::to_string(getpid());
-  xtest_testing::writeCookieFile(cookies);
-  xtest_testing::XServer guarded({"-auth", cookies});
-  auto plain = xtest_testing::FakeXServer::refusing("go away");
-  auto hostile = xtest_testing::FakeXServer::refusing("go\x1b[31m away\a");
+  x11_testing::writeCookieFile(cookies);
+  x11_testing::XServer guarded({"-auth", cookies});
+  auto plain = x11_testing::FakeXServer::refusing("go away");
+  auto hostile = x11_testing::FakeXServer::refusing("go\x1b[31m away\a");
   struct Case {
     std::string display, reason;
   };
@@ -111,7 +111,7 @@ TEST(TextOnXRefused, OneLineNamesTheRefusal) {
       {hostile.name(), "go\\x1B[31m away\\x07"},
   };
   for (const Case& c : cases) {
-    Outcome refused = testing_process::run(
+    Exit refused = process_testing::run(
         TEXT_PATH, "a", {"DISPLAY=" + c.display, "XAUTHORITY=/nonexistent", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
     EXPECT_EQ(refused.status, 1) << c.display;
     EXPECT_EQ(refused.out, "") << c.display;
@@ -128,7 +128,7 @@ TEST(TextOnXKeys, ChordsAndANamedLayout) {
   EXPECT_EQ(typeThrough(desk, {"--keys", "shift+a", "ctrl+c", "Return"}, "A\x03\r"), "A\x03\r");
   EXPECT_EQ(typeThrough(desk, {"--layout", "de", "zy"}, "A\x03\ryz"), "A\x03\ryz");
 
-  Outcome unknown = desk.text({"--keys", "ctrl+nokey"});
+  Exit unknown = desk.text({"--keys", "ctrl+nokey"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.out, "");
   EXPECT_NE(unknown.err.find("'nokey'"), std::string::npos) << unknown.err;

@@ -27,7 +27,7 @@ namespace {
 XkbLayout layout(const std::string& names, xkb_mod_mask_t locked = 0) {
   xkb::Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   std::string error;
-  std::optional<Keymap> keymap = namedKeymap(context.get(), names, error);
+  std::optional<ActiveKeymap> keymap = namedKeymap(context.get(), names, error);
   if (!keymap) throw std::runtime_error(error);
   return XkbLayout(keymap->keymap.get(), 0, locked, keymap->source);
 }
@@ -92,7 +92,7 @@ TEST(XkbSearch, FindsEachCharactersKeyAndLevel) {
 TEST(XkbSearch, CapsLockLockedStillTypesWhatIsAsked) {
   xkb::Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   std::string error;
-  std::optional<Keymap> keymap = namedKeymap(context.get(), "us", error);
+  std::optional<ActiveKeymap> keymap = namedKeymap(context.get(), "us", error);
   ASSERT_TRUE(keymap);
   xkb_mod_mask_t lock = 1u << xkb_keymap_mod_get_index(keymap->keymap.get(), XKB_MOD_NAME_CAPS);
   XkbLayout searched(keymap->keymap.get(), 0, lock, "us");

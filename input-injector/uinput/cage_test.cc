@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "testing/check_run.h"
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/process.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
   report.units =
       "logical pixels of the compositor's layout, the box around every output; positions outside it are "
       "clamped to its edge";
-  report.layout = check::Box{0, 0, 1280, 720};
+  report.layout = geometry::Box{0, 0, 1280, 720};
   report.outputs = {{"HEADLESS-1", {0, 0, 1280, 720}, 1}};
   check_testing::expectReport(CHECK_PATH, cage.clientEnvironment(), report);
 
@@ -162,7 +162,7 @@ TEST_F(CageTest, PointsButtonsKeysAndTheWheelLandWhereTheyShould) {
 // the compositor's own protocols, before X under a compositor without them
 // (cage before 0.2), and after X, which keeps XTest.
 TEST_F(CageTest, UinputComesAfterTheProtocolsAndAroundX) {
-  xtest_testing::XServer x;
+  x11_testing::XServer x;
   Compositor cage(cageWithLibinput());
   Compositor sway(wayland_testing::sway());
   struct Case {
@@ -182,7 +182,7 @@ TEST_F(CageTest, UinputComesAfterTheProtocolsAndAroundX) {
       {"nothing", {"WAYLAND_DISPLAY=/nowhere", "DISPLAY"}, "uinput /dev/uinput"},
   };
   for (const Case& c : cases) {
-    auto check = testing_process::run(CHECK_PATH, "", c.env);
+    auto check = process_testing::run(CHECK_PATH, "", c.env);
     EXPECT_EQ(check.status, 0) << c.name << ": " << check.err;
     EXPECT_TRUE(check.out.starts_with(c.starts)) << c.name << ": " << check.out;
   }

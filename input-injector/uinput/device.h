@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "linux/outcome.h"
+#include "backend/outcome.h"
 
 namespace uinput {
 

@@ -11,8 +11,8 @@
 
 #include "core/wheel_units.h"
 #include "uinput/device.h"
-#include "uinput/layout.h"
-#include "linux/wheel_steps.h"
+#include "uinput/screen.h"
+#include "backend/wheel_steps.h"
 
 namespace backend {
 
@@ -28,7 +28,7 @@ constexpr milliseconds kAloneWait{500};
 
 class Uinput final : public Backend {
  public:
-  Uinput(std::unique_ptr<uinput::Device> device, uinput::Layout layout, milliseconds wait)
+  Uinput(std::unique_ptr<uinput::Device> device, uinput::Screen layout, milliseconds wait)
       : device_(std::move(device)), layout_(std::move(layout)), wait_(wait) {
     // Each logical pixel gets wayland::kSteps axis values, so that libinput,
     // which maps value v to v * width / (max + 1), lands each on its pixel
@@ -42,14 +42,13 @@ class Uinput final : public Backend {
     attempt.socket = layout_.socket;
     attempt.units = layout_.socket.empty()
                         ? "pixels of the display, from its top-left corner; positions outside are clamped to its edge"
-                        : "logical pixels of the compositor's layout, the box around every output; positions outside "
-                          "it are clamped to its edge";
+                        : wayland::OutputLayout::units(false);
     attempt.layout = layout_.box;
     attempt.outputs = layout_.outputs;
   }
 
   std::string describe() const {
-    const check::Box& box = layout_.box;
+    const geometry::Box& box = layout_.box;
     return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer at " +
            std::to_string(steps_) + (steps_ == 1 ? " value" : " values") +
            " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
@@ -85,7 +84,7 @@ class Uinput final : public Backend {
   // Sends the motion to `at` in a frame of its own, unless the pointer is
   // there already: the kernel drops a value equal to the current one.
   void moveTo(CGPoint at) {
-    const check::Box& box = layout_.box;
+    const geometry::Box& box = layout_.box;
     bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
     // Before anything was sent a NaN takes the box's edge, and two post
     // nothing.
@@ -116,7 +115,7 @@ class Uinput final : public Backend {
 
   void scroll(int32_t delta) override {
     if (delta == 0 || !ready()) return;
-    linux_input::WheelSteps::Turn turn = wheel_.turn(delta);
+    backend::WheelSteps::Turn turn = wheel_.turn(delta);
     // evdev's positive wheel values scroll up, as macOS's do.
     int64_t hiResUnits = turn.pixels * injector::wheel::kHiResPerPixel;
     auto hiRes = uinput::event(EV_REL, REL_WHEEL_HI_RES, static_cast<int32_t>(hiResUnits));
@@ -125,7 +124,7 @@ class Uinput final : public Backend {
   }
 
   std::unique_ptr<uinput::Device> device_;
-  uinput::Layout layout_;
+  uinput::Screen layout_;
   milliseconds wait_;
   int64_t steps_ = wayland::kSteps;
   bool failed_ = false;
@@ -133,10 +132,10 @@ class Uinput final : public Backend {
   // for the device starts outside its range (device.cc), so that the first
   // move is sent whatever it is.
   int32_t x_ = -1, y_ = -1;
-  linux_input::WheelSteps wheel_;
+  backend::WheelSteps wheel_;
 };
 
-Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
+Attempt connect(std::optional<uinput::Screen> layout, milliseconds wait) {
   Attempt attempt;
   attempt.name = "uinput";
   auto opened = uinput::Device::open();
@@ -147,7 +146,7 @@ Attempt connect(std::optional<uinput::Layout> layout, milliseconds wait) {
     if (layout && attempt.outcome.kind == Outcome::absent) attempt.outcome.kind = Outcome::refused;
     return attempt;
   }
-  auto backend = std::make_unique<Uinput>(std::move(opened.made), layout ? *layout : uinput::kernelLayout(), wait);
+  auto backend = std::make_unique<Uinput>(std::move(opened.made), layout ? *layout : uinput::kernelScreen(), wait);
   attempt.outcome = {Outcome::connected, backend->describe()};
   backend->figures(attempt);
   attempt.backend = std::move(backend);
@@ -163,7 +162,7 @@ Attempt connectUinputUnderWayland(std::unique_ptr<wayland::Connection>& composit
     none.outcome = {Outcome::absent, "no Wayland compositor reachable (WAYLAND_DISPLAY, XDG_RUNTIME_DIR)"};
     return none;
   }
-  return connect(uinput::compositorLayout(*compositor, bound), kCompositorWait);
+  return connect(uinput::compositorScreen(*compositor, bound), kCompositorWait);
 }
 
 Attempt connectUinputWithoutDisplay(std::unique_ptr<wayland::Connection>& compositor, const Deadline&) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-using testing_process::Child;
+using process_testing::Child;
 using vm_testing::EvdevReader;
 
 // The product's environment: no compositor, no X display.
@@ -120,7 +120,7 @@ TEST_F(UinputTest, CheckNamesTheDeviceAndTheLayout) {
       "uinput /dev/uinput, device \"input-injector\" (absolute pointer at 256 values a pixel, 3 buttons, "
       "wheel, the keycode table's keys), layout 1920x1080 at 0,0 from the default";
   report.units = "pixels of the display, from its top-left corner; positions outside are clamped to its edge";
-  report.layout = check::Box{0, 0, 1920, 1080};
+  report.layout = geometry::Box{0, 0, 1920, 1080};
   check_testing::expectReport(CHECK_PATH, kNoDisplay, report);
 }
 
@@ -275,7 +275,7 @@ TEST_F(UinputTest, ADrmDisplayGivesTheLayout) {
                         "for i in $(seq 50); do grep -qx connected /sys/class/drm/card0-Virtual-1/status && exit 0; "
                         "sleep 0.1; done; exit 1"),
             0);
-  auto check = testing_process::run(CHECK_PATH, "", kNoDisplay);
+  auto check = process_testing::run(CHECK_PATH, "", kNoDisplay);
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_TRUE(check.out.ends_with("layout 1280x800 at 0,0 from DRM card0-Virtual-1\n")) << check.out;
 

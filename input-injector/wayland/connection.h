@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/deadline.h"
+#include "backend/deadline.h"
 
 namespace wayland {
 

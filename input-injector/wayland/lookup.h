@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "linux/backend.h"
+#include "backend/interface.h"
 #include "wayland/connection.h"
 
 namespace wayland {

@@ -18,7 +18,7 @@ double placeAxis(double value, int64_t origin, int64_t size, int64_t steps) {
   return std::min(stepped, static_cast<double>(size * steps - 1));
 }
 
-std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::Box& box) {
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const geometry::Box& box) {
   if (box.empty()) return std::nullopt;
   bool nanX = std::isnan(at.x), nanY = std::isnan(at.y);
   if (nanX && nanY && !known) return std::nullopt;
@@ -46,7 +46,7 @@ struct OutputLayout::Output {
 
   // Logical position and size: xdg-output's, else the mode divided by the
   // scale.
-  check::Box box() const {
+  geometry::Box box() const {
     if (hasLogical) return {logicalX, logicalY, logicalWidth, logicalHeight};
     return {x, y, modeWidth / scale, modeHeight / scale};
   }
@@ -174,25 +174,21 @@ void OutputLayout::current() {
     connection_.roundtrip();
 }
 
-check::Box OutputLayout::box() const {
-  int64_t left = std::numeric_limits<int64_t>::max(), top = left;
-  int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
-  for (const auto& o : outputs_) {
-    check::Box b = o->box();
-    if (b.empty()) continue;
-    left = std::min(left, b.x);
-    top = std::min(top, b.y);
-    right = std::max(right, b.x + b.width);
-    bottom = std::max(bottom, b.y + b.height);
-  }
-  if (left > right) return {};
-  return {left, top, right - left, bottom - top};
+geometry::Box OutputLayout::box() const {
+  std::vector<geometry::Box> boxes;
+  for (const auto& o : outputs_) boxes.push_back(o->box());
+  return geometry::boundingBox(boxes);
 }
 
-std::vector<check::Output> OutputLayout::figures() const {
-  std::vector<check::Output> figures;
+std::string OutputLayout::units(bool rounded) {
+  return std::string("logical pixels of the compositor's layout, the box around every output") +
+         (rounded ? ", rounded to whole pixels" : "") + "; positions outside it are clamped to its edge";
+}
+
+std::vector<geometry::Output> OutputLayout::figures() const {
+  std::vector<geometry::Output> figures;
   for (const auto& o : outputs_) {
-    check::Box b = o->box();
+    geometry::Box b = o->box();
     if (b.empty()) continue;
     // Physical pixels per logical one: the mode over the logical size,
     // compared along the longer sides so that a rotation does not matter.
@@ -208,7 +204,7 @@ std::vector<check::Output> OutputLayout::figures() const {
 std::vector<OutputLayout::Monitor> OutputLayout::monitors() const {
   std::vector<Monitor> monitors;
   for (const auto& o : outputs_) {
-    check::Box b = o->box();
+    geometry::Box b = o->box();
     if (b.empty()) continue;
     monitors.push_back(
         {o->xdgName.empty() ? o->outputName : o->xdgName, b, o->modeWidth, o->modeHeight, o->scale});

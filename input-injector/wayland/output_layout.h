@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
+#include "geometry/box.h"
 #include "standin/cg.h"
 #include "wayland/connection.h"
 
@@ -42,7 +42,7 @@ double placeAxis(double value, int64_t origin, int64_t size, int64_t steps);
 // position last sent. Before anything was sent it takes the box's origin,
 // or with both axes NaN nothing is to be sent; nor is anything while there
 // is no output.
-std::optional<Point> place(CGPoint at, std::optional<Point> known, const check::Box& box);
+std::optional<Point> place(CGPoint at, std::optional<Point> known, const geometry::Box& box);
 
 class OutputLayout {
  public:
@@ -63,16 +63,19 @@ class OutputLayout {
 
   // The bounding box of every output with a size, in logical pixels; empty
   // without one.
-  check::Box box() const;
+  geometry::Box box() const;
   std::size_t outputs() const { return outputs_.size(); }
   // Each output with a size, in logical pixels, for the check's report.
-  std::vector<check::Output> figures() const;
+  std::vector<geometry::Output> figures() const;
+  // The units of positions on the box, as the check reports them: `rounded`
+  // where the backend's protocol takes whole pixels.
+  static std::string units(bool rounded);
   // One output as clients see it, for backends that address outputs one by
   // one: its connector name, its logical place and size, and its current
   // mode in device pixels and the scale wl_output tells.
   struct Monitor {
     std::string name;
-    check::Box logical;
+    geometry::Box logical;
     int64_t modeWidth = 0;
     int64_t modeHeight = 0;
     int32_t scale = 1;

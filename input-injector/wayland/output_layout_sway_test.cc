@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "wayland/connection.h"
 #include "testing/wayland/observer.h"
 #include "wayland/output_layout.h"
 
 namespace {
 
-using check::Box;
+using geometry::Box;
 using wayland_testing::Compositor;
 
 // Connects as the product would, through the library's own variables.

@@ -8,7 +8,7 @@
 
 namespace {
 
-using check::Box;
+using geometry::Box;
 using wayland::place;
 using wayland::Point;
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "linux/sized_file.h"
+#include "backend/sized_file.h"
 
 namespace wayland {
 

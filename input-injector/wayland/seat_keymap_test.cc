@@ -12,14 +12,14 @@
 
 namespace {
 
-using testing_process::plus;
+using process_testing::plus;
 
 const std::vector<std::string> kNothing = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY",
                                            "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY=/nonexistent"};
 
 TEST(SeatKeymap, AKeymapShorterThanItsSizeLosesNothing) {
   wayland_testing::FakeCompositor compositor("short-keymap");
-  testing_process::Child product(PRODUCT_PATH, plus(kNothing, compositor.clientEnvironment()));
+  process_testing::Child product(PRODUCT_PATH, plus(kNothing, compositor.clientEnvironment()));
   product.write("K 30 1\nK 30 0\nD 0 1 1\nU 0 1 1\n");
   // ']', evdev 27, in the default keymap.
   EXPECT_EQ(compositor.nextRequest(10000), "key 27 1");
@@ -34,7 +34,7 @@ TEST(SeatKeymap, AKeymapShorterThanItsSizeLosesNothing) {
 
 TEST(SeatKeymap, TheCompanionDoesNotFaultOnAShortKeymap) {
   wayland_testing::FakeCompositor compositor("short-keymap");
-  auto outcome = testing_process::run(TEXT_PATH, "", plus(kNothing, compositor.clientEnvironment()), {"a"});
+  auto outcome = process_testing::run(TEXT_PATH, "", plus(kNothing, compositor.clientEnvironment()), {"a"});
   EXPECT_EQ(outcome.signal, 0);
   // It types in the default layout, as for a seat without a keymap.
   EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -33,7 +33,7 @@ std::string objectName(HANDLE object) {
 }
 
 struct Monitor {
-  check::Output output;
+  geometry::Output output;
   RECT rect;
 };
 
@@ -114,7 +114,7 @@ check::Report find() {
     report.outputs.push_back(m.output);
   }
   RECT screen = windows::unionOf(rects);
-  report.layout = check::Box{screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top};
+  report.layout = geometry::Box{screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top};
   report.arrives = true;
   report.backend = "sendinput";
   report.text = "windows SendInput on desktop " + report.display + ", virtual desktop " +

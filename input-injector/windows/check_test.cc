@@ -18,18 +18,18 @@ constexpr const char* kCheck = CHECK_PATH;
 void expectReport(const check::Report& expected, const std::wstring& desktop = L"") {
   unsigned long status = expected.arrives ? 0 : 1;
   std::string line = check::words(expected) + "\n";
-  auto inWords = wine_testing::run(kCheck, "", "", desktop);
+  auto inWords = windows_testing::run(kCheck, "", "", desktop);
   EXPECT_EQ(inWords.status, status);
   EXPECT_EQ(inWords.out, expected.arrives ? line : "");
   EXPECT_EQ(inWords.err, expected.arrives ? "" : line);
-  auto inJson = wine_testing::run(kCheck, "", "--json", desktop);
+  auto inJson = windows_testing::run(kCheck, "", "--json", desktop);
   EXPECT_EQ(inJson.status, status);
   EXPECT_EQ(inJson.out, check::json(expected) + "\n");
   EXPECT_EQ(inJson.err, "");
 }
 
 // What the check reports for these monitors, the first at the origin.
-check::Report posting(const std::string& layout, check::Box box, std::vector<check::Output> monitors) {
+check::Report posting(const std::string& layout, geometry::Box box, std::vector<geometry::Output> monitors) {
   check::Report report;
   report.arrives = true;
   report.backend = "sendinput";

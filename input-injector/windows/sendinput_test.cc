@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/contract.h"
 #include "testing/windows/session.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using wine_testing::record;
+using windows_testing::record;
 
 // The recorder's lines that start with one of the prefixes.
 Lines only(const Lines& lines, std::initializer_list<const char*> prefixes) {
@@ -33,58 +34,55 @@ std::string joined(const Lines& lines) {
   return text;
 }
 
-// The screen is Xvfb's 1280x1024; the cursor starts at (100, 200). Each
-// case starts from (500, 500), since Windows reports no move that stays put.
+// The contract's table (testing/contract.h) on Xvfb's 1280x1024 screen:
+// Windows takes whole pixels. The cursor starts at (100, 200); each case
+// starts there and ends with a move to (500, 500), which parts the cases in
+// what the hooks see (Windows reports no move that stays put).
 TEST(SendInput, MovesLandOnThePixelAskedForOrTheNearestEdge) {
-  struct Case {
-    const char* stream;
-    Lines seen;
-  };
-  const Case cases[] = {
-      {"M 640 400", {"mouse move 640 400"}},
-      {"M 0 0", {"mouse move 0 0"}},
-      {"M 1279 1023", {"mouse move 1279 1023"}},
-      {"M 1279 0", {"mouse move 1279 0"}},
-      {"M 0 1023", {"mouse move 0 1023"}},
-      {"M 10.4 10.6", {"mouse move 10 11"}},
-      {"M 2.5 -2.5", {"mouse move 3 0"}},
-      {"M -50 5000", {"mouse move 0 1023"}},
-      {"M 1e300 -1e300", {"mouse move 1279 0"}},
-      {"M inf -inf", {"mouse move 1279 0"}},
-      {"M -inf inf", {"mouse move 0 1023"}},
-      {"M 4294967396 100", {"mouse move 1279 100"}},  // cut to 32 bits: x = 100
-      {"M nan 310", {"mouse move 500 310"}},
-      {"M 710 nan", {"mouse move 710 500"}},
-      {"M 30 40\nM nan 50\nM 60 nan", {"mouse move 30 40", "mouse move 30 50", "mouse move 60 50"}},
-  };
+  const contract_testing::Point from{100, 200};
+  const std::vector<contract_testing::Position> cases = contract_testing::positions({0, 0, 1280, 1024}, from);
   std::string stream;
-  Lines expected;
-  for (const Case& c : cases) {
-    stream += "M 500 500\n" + std::string(c.stream) + "\n";
-    expected.push_back("mouse move 500 500");
-    expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+  for (const contract_testing::Position& c : cases) stream += "M 100 200\n" + c.stream + "\nM 500 500\n";
+  Lines seen = only(record({stream}), {"mouse move"});
+  std::vector<Lines> parts(1);
+  for (const std::string& line : seen) {
+    if (line == "mouse move 500 500") {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(line);
+    }
   }
-  Lines seen = only(record({stream}), {"mouse"});
-  EXPECT_EQ(seen, expected) << joined(seen);
+  ASSERT_EQ(parts.size(), cases.size() + 1) << joined(seen);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    contract_testing::Point at = from;
+    contract_testing::lastAt(parts[i], "mouse move", at);
+    EXPECT_EQ(at, cases[i].rounded) << cases[i].stream << "\n" << joined(parts[i]);
+  }
 }
 
+// Each line moves at once: a NaN keeps the other coordinate of the line
+// before.
+TEST(SendInput, EachLineOfNaNsMovesInTurn) {
+  Lines seen = only(record({"M 500 500\nM 30 40\nM nan 50\nM 60 nan\n"}), {"mouse"});
+  EXPECT_EQ(seen, (Lines{"mouse move 500 500", "mouse move 30 40", "mouse move 30 50", "mouse move 60 50"}))
+      << joined(seen);
+}
+
+// The contract's buttons (testing/contract.h), as the hooks see them from
+// the cursor at (100, 200): each press and release where it lands, after a
+// move where the cursor was elsewhere.
 TEST(SendInput, ButtonsPressWhereTheLineSays) {
-  Lines seen = record({
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"           // middle
-      "D 2 30 31\nU 2 30 31\n"           // right
-      "D 7 40 41\nU 7 40 41\n"           // any other number acts as left
-      "D 0 100 100\nM 150 160\nU 0 150 160\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n"});          // NaN keeps the cursor's x
-  const Lines expected = {
-      "mouse leftdown 10 11",    "mouse leftup 10 11",   "mouse middledown 20 21",
-      "mouse middleup 20 21",    "mouse rightdown 30 31", "mouse rightup 30 31",
-      "mouse leftdown 40 41",    "mouse leftup 40 41",   "mouse leftdown 100 100",
-      "mouse move 150 160",      "mouse leftup 150 160", "mouse rightdown 5 5",
-      "mouse rightup 5 6",
-  };
-  Lines buttons = only(seen, {"mouse left", "mouse right", "mouse middle", "mouse move 150"});
-  EXPECT_EQ(buttons, expected) << joined(seen);
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  Lines seen = record({buttons.stream});
+  const char* kNames[] = {"left", "middle", "right"};
+  Lines expected;
+  for (const contract_testing::ButtonEvent& e : contract_testing::withMoves(buttons, {100, 200})) {
+    std::string at = contract_testing::describe(e.at);
+    if (e.kind == contract_testing::ButtonEvent::move) expected.push_back("mouse move " + at);
+    if (e.kind == contract_testing::ButtonEvent::press) expected.push_back("mouse " + std::string(kNames[e.button]) + "down " + at);
+    if (e.kind == contract_testing::ButtonEvent::release) expected.push_back("mouse " + std::string(kNames[e.button]) + "up " + at);
+  }
+  EXPECT_EQ(only(seen, {"mouse"}), expected) << joined(seen);
   EXPECT_EQ(only(seen, {"dblclk"}), Lines{}) << joined(seen);
 }
 
@@ -137,13 +135,21 @@ TEST(SendInput, KeysTypeWhatTheirKeyTypes) {
   }
 }
 
+// The contract's wheel (testing/contract.h) in Windows' units: 12 a pixel,
+// at most 32,760 to an event; the cursor stays put.
 TEST(SendInput, WheelDeltasUnderAndOverANotch) {
-  Lines seen = only(record({"W 3\nW 10\nW -25\nW 0\nW 5000\nW abc\n"}), {"mouse wheel"});
-  // 12 units a pixel, at most 32,760 to an event; the cursor stays put.
-  EXPECT_EQ(seen, (Lines{"mouse wheel 100 200 36", "mouse wheel 100 200 120",
-                         "mouse wheel 100 200 -300", "mouse wheel 100 200 32760",
-                         "mouse wheel 100 200 27240"}))
-      << joined(seen);
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  Lines seen = only(record({wheel.stream}), {"mouse wheel"});
+  Lines expected;
+  for (const contract_testing::Turn& turn : wheel.turns) {
+    int64_t units = turn.pixels * 12;
+    while (units != 0) {
+      int64_t chunk = units > 32760 ? 32760 : units < -32760 ? -32760 : units;
+      expected.push_back("mouse wheel 100 200 " + std::to_string(chunk));
+      units -= chunk;
+    }
+  }
+  EXPECT_EQ(seen, expected) << seen.size() << " events, " << expected.size() << " expected";
 }
 
 TEST(SendInput, ALongStreamArrivesToItsEnd) {

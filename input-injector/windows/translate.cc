@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "core/wheel_units.h"
+#include "geometry/box.h"
+#include "standin/kind.h"
 #include "keycodes/evdev.h"
-#include "windows/keys.h"
+#include "win32/keys.h"
 
 namespace windows {
 
@@ -27,20 +29,9 @@ INPUT mouseInput(DWORD flags, LONG dx, LONG dy, DWORD data = 0) {
 
 // The button flag of a mouse event, 0 for a move.
 DWORD buttonFlag(const CGEvent& event) {
-  bool press = false;
-  switch (event.type) {
-    case kCGEventLeftMouseDown:
-    case kCGEventRightMouseDown:
-    case kCGEventOtherMouseDown:
-      press = true;
-      break;
-    case kCGEventLeftMouseUp:
-    case kCGEventRightMouseUp:
-    case kCGEventOtherMouseUp:
-      break;
-    default:
-      return 0;
-  }
+  sink::Kind kind = sink::kindOf(event.type);
+  if (kind != sink::Kind::press && kind != sink::Kind::release) return 0;
+  bool press = kind == sink::Kind::press;
   switch (event.button) {
     case kCGMouseButtonRight: return press ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
     case kCGMouseButtonCenter: return press ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
@@ -67,7 +58,7 @@ void pointer(const CGEvent& event, const Desktop& desktop, std::vector<INPUT>& o
 }
 
 void key(const CGEvent& event, const Desktop& desktop, std::vector<INPUT>& out) {
-  auto key = scanKey(keys::evdevCode(event.keycode));
+  auto key = win32::scanKey(keys::evdevCode(event.keycode));
   if (!key) return;
   INPUT input{};
   input.type = INPUT_KEYBOARD;
@@ -110,14 +101,11 @@ RECT nearestOf(const std::vector<RECT>& monitors, POINT at) {
 }
 
 RECT unionOf(const std::vector<RECT>& monitors) {
-  RECT all = monitors.front();
-  for (const RECT& m : monitors) {
-    all.left = std::min(all.left, m.left);
-    all.top = std::min(all.top, m.top);
-    all.right = std::max(all.right, m.right);
-    all.bottom = std::max(all.bottom, m.bottom);
-  }
-  return all;
+  std::vector<geometry::Box> boxes;
+  for (const RECT& m : monitors) boxes.push_back({m.left, m.top, m.right - m.left, m.bottom - m.top});
+  geometry::Box all = geometry::boundingBox(boxes);
+  return {static_cast<LONG>(all.x), static_cast<LONG>(all.y), static_cast<LONG>(all.x + all.width),
+          static_cast<LONG>(all.y + all.height)};
 }
 
 LONG toPixel(double value, LONG current) {
@@ -133,26 +121,19 @@ LONG toAbsolute(LONG pixel, LONG origin, LONG size) {
 }
 
 void translate(const CGEvent& event, const Desktop& desktop, std::vector<INPUT>& out) {
-  switch (event.type) {
-    case kCGEventMouseMoved:
-    case kCGEventLeftMouseDragged:
-    case kCGEventRightMouseDragged:
-    case kCGEventLeftMouseDown:
-    case kCGEventRightMouseDown:
-    case kCGEventOtherMouseDown:
-    case kCGEventLeftMouseUp:
-    case kCGEventRightMouseUp:
-    case kCGEventOtherMouseUp:
+  switch (sink::kindOf(event.type)) {
+    case sink::Kind::move:
+    case sink::Kind::press:
+    case sink::Kind::release:
       pointer(event, desktop, out);
       break;
-    case kCGEventKeyDown:
-    case kCGEventKeyUp:
+    case sink::Kind::key:
       key(event, desktop, out);
       break;
-    case kCGEventScrollWheel:
+    case sink::Kind::wheel:
       wheel(event, out);
       break;
-    default:
+    case sink::Kind::other:
       break;
   }
 }

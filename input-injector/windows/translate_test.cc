@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/keys.h"
+#include "win32/keys.h"
 
 namespace windows {
 namespace {
@@ -246,14 +246,14 @@ TEST(Translate, KeysByScanCodeWithTheirVirtualKey) {
 // Evdev codes 1 to 88 are their own set-1 scan codes, none extended.
 TEST(ScanKey, TheMainBlockIsItsOwnScanCode) {
   for (uint16_t evdev = 1; evdev <= 88; ++evdev) {
-    auto key = scanKey(evdev);
+    auto key = win32::scanKey(evdev);
     if (evdev >= 84 && evdev <= 86 && !key) continue;
     ASSERT_TRUE(key) << evdev;
     EXPECT_EQ(key->scan, evdev);
     EXPECT_EQ(key->extended, evdev == 69) << evdev;  // Num Lock reports as extended
   }
-  EXPECT_FALSE(scanKey(0));
-  EXPECT_FALSE(scanKey(464));  // Fn
+  EXPECT_FALSE(win32::scanKey(0));
+  EXPECT_FALSE(win32::scanKey(464));  // Fn
 }
 
 }  // namespace

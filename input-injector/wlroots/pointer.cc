@@ -28,7 +28,7 @@ Pointer::~Pointer() { zwlr_virtual_pointer_v1_destroy(device_); }
 
 std::optional<Pointer::Motion> Pointer::motionTo(CGPoint at) {
   layout_.current();
-  check::Box box = layout_.box();
+  geometry::Box box = layout_.box();
   auto point = wayland::place(at, known_, box);
   if (!point) return std::nullopt;
   known_ = point;

@@ -9,7 +9,7 @@
 #include "standin/cg.h"
 #include "wayland/connection.h"
 #include "wayland/output_layout.h"
-#include "linux/wheel_steps.h"
+#include "backend/wheel_steps.h"
 
 struct zwlr_virtual_pointer_v1;
 
@@ -51,7 +51,7 @@ class Pointer {
   std::optional<Motion> lastMotion_;
   // The evdev codes of the buttons this device holds.
   std::set<uint32_t> held_;
-  linux_input::WheelSteps wheel_;
+  backend::WheelSteps wheel_;
 };
 
 }  // namespace wlroots

@@ -38,9 +38,6 @@ constexpr const char* kKeyboardManager = "zwp_virtual_keyboard_manager_v1";
 // the first button, wheel turn or key waits until this long after the
 // announcement. A client idle in its loop asks within a millisecond.
 constexpr auto kClientsAsk = std::chrono::milliseconds(100);
-constexpr const char* kLogicalUnits =
-    "logical pixels of the compositor's layout, the box around every output; positions outside it are "
-    "clamped to its edge";
 
 // What the seat tells when it is bound.
 struct SeatInfo {
@@ -103,7 +100,7 @@ class Wlroots final : public Backend {
 
   // Where events go, in one line.
   std::string describe() const {
-    check::Box box = layout_.box();
+    geometry::Box box = layout_.box();
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
@@ -116,8 +113,8 @@ class Wlroots final : public Backend {
 
   // The layout and its outputs, for the check's report.
   void figures(Attempt& attempt) const {
-    attempt.units = kLogicalUnits;
-    check::Box box = layout_.box();
+    attempt.units = wayland::OutputLayout::units(false);
+    geometry::Box box = layout_.box();
     if (!box.empty()) attempt.layout = box;
     attempt.outputs = layout_.figures();
   }

@@ -11,23 +11,18 @@
 #include <thread>
 #include <vector>
 
-#include "testing/wayland/compositor.h"
 #include "testing/wayland/fake_compositor.h"
+#include "testing/wayland/launch.h"
 #include "testing/wayland/observer.h"
 #include "testing/wayland/product_expect.h"
 #include "testing/process.h"
 
 namespace {
 
-using wayland_testing::Compositor;
-using wayland_testing::joined;
-using wayland_testing::Observer;
-using wayland_testing::only;
-using wayland_testing::Product;
+// The Wayland rig: its compositors, observer and product, and what every
+// Wayland backend's tests expect.
+using namespace wayland_testing;
 using Lines = std::vector<std::string>;
-
-using wayland_testing::expectSilentEnd;
-using wayland_testing::kFence;
 
 class WlrootsSink : public ::testing::Test {
  protected:
@@ -41,13 +36,7 @@ class WlrootsSink : public ::testing::Test {
 
   // Writes the lines, then the fence; returns what the observer printed
   // before the fence.
-  Lines exchange(const std::string& lines) {
-    product->write(lines + kFence);
-    Lines seen = observer.until("key 59 0");
-    EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
-    std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
-    return seen;
-  }
+  Lines exchange(const std::string& lines) { return wayland_testing::exchange(*product, observer, lines); }
 
   Compositor sway{wayland_testing::sway()};
   Observer observer{sway};
@@ -56,60 +45,12 @@ class WlrootsSink : public ::testing::Test {
   Lines keyboardStart;
 };
 
-TEST_F(WlrootsSink, PointerPositions) {
-  struct Case {
-    const char* stream;
-    const char* motion;  // the last motion the window sees; null for none
-  };
-  // Each case starts with the pointer at (100, 200) on the one 1280x1024
-  // output. Positions keep 1/256 pixel; off the layout they are clamped.
-  const Case cases[] = {
-      {"M 640 400", "motion 640 400"},
-      {"M 10.4 10.6", "motion 10.3984375 10.6015625"},
-      {"M 2.5 -2.5", "motion 2.5 0"},
-      {"M 1279.5 1023.75", "motion 1279.5 1023.75"},
-      {"M -50 5000", "motion 0 1023"},
-      {"M 1e300 -1e300", "motion 1279 0"},
-      {"M 65636 -65436", "motion 1279 0"},
-      {"M 4294967396 100", "motion 1279 100"},
-      {"M inf -inf", "motion 1279 0"},
-      {"M -inf inf", "motion 0 1023"},
-      {"M nan 300", "motion 100 300"},
-      {"M 700 nan", "motion 700 200"},
-      {"M nan nan", nullptr},
-      {"M 30 40\nM nan 50\nM 60 nan", "motion 60 50"},
-  };
-  for (const Case& c : cases) {
-    exchange("M 100 200\n");
-    Lines motions = only(exchange(std::string(c.stream) + "\n"), {"motion", "enter", "leave"});
-    if (!c.motion) {
-      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
-      continue;
-    }
-    ASSERT_FALSE(motions.empty()) << c.stream;
-    EXPECT_EQ(motions.back(), c.motion) << c.stream << "\n" << joined(motions);
-  }
-}
+// The contract's table (testing/contract.h) on the one 1280x1024 output:
+// positions keep 1/256 pixel; off the layout they are clamped.
+TEST_F(WlrootsSink, PointerPositions) { wayland_testing::expectPositions(*product, observer, {0, 0, 1280, 1024}, false); }
 
-TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) {
-  exchange("M 100 200\n");
-  Lines seen = exchange(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"           // middle
-      "D 2 30 31\nU 2 30 31\n"           // right
-      "D 7 40 41\nU 7 40 41\n"           // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n");           // NaN keeps the pointer's x
-  const Lines expected = {
-      "motion 10 11", "button 272 1", "button 272 0",  //
-      "motion 20 21", "button 274 1", "button 274 0",  //
-      "motion 30 31", "button 273 1", "button 273 0",  //
-      "motion 40 41", "button 272 1", "button 272 0",  //
-      "motion 10 10", "button 272 1", "motion 50 60", "button 272 0",
-      "motion 5 5",   "button 273 1", "motion 5 6",   "button 273 0",
-  };
-  EXPECT_EQ(only(seen, {"motion", "button"}), expected) << joined(seen);
-}
+// The contract's buttons (testing/contract.h).
+TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) { wayland_testing::expectButtons(*product, observer); }
 
 // The requests the product makes of its devices, as the Wayland library
 // logs them when WAYLAND_DEBUG asks it to: "button", "frame", ... The
@@ -118,7 +59,7 @@ TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) {
 Lines deviceRequests(const Compositor& compositor, const std::string& stream) {
   std::vector<std::string> env = compositor.clientEnvironment();
   env.push_back("WAYLAND_DEBUG=client");
-  auto outcome = testing_process::run(PRODUCT_PATH, stream, env);
+  auto outcome = process_testing::run(PRODUCT_PATH, stream, env);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   Lines requests;
@@ -222,29 +163,19 @@ std::string wheelSteps(int steps) {
   return "axis_value120 0 " + std::to_string(steps * 120);
 }
 
+// The contract's wheel (testing/contract.h): positive deltas scroll up,
+// which is negative on Wayland's axis; each line's pixels, with its clicks
+// as steps beside them where it turns any.
 TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
-  // Positive deltas scroll up, which is negative on Wayland's axis. Steps
-  // are 10 pixels: 25 = 2 up, 5 left; +5 = 1; -7 none, -7 left; -14 = 2
-  // down, -1 left; +3 turns back, so none, 3 left; +9 = 1, 2 left; 0 posts
-  // nothing; -10 turns back: 1 down, not 0 with 8 carried.
-  Lines seen = exchange("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\nW -10\n");
-  const Lines expected = {
-      "axis_source 0", wheelSteps(-2), "axis 0 -25",  //
-      "axis_source 0", wheelSteps(-1), "axis 0 -5",   //
-      "axis_source 0", "axis 0 7",                    //
-      "axis_source 0", wheelSteps(2),  "axis 0 14",   //
-      "axis_source 0", "axis 0 -3",                   //
-      "axis_source 0", wheelSteps(-1), "axis 0 -9",   //
-      "axis_source 0", wheelSteps(1),  "axis 0 10",
-  };
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  Lines seen = exchange(wheel.stream);
+  Lines expected;
+  for (const contract_testing::Turn& turn : wheel.turns) {
+    expected.push_back("axis_source 0");
+    if (turn.clicks) expected.push_back(wheelSteps(static_cast<int>(-turn.clicks)));
+    expected.push_back("axis 0 " + std::to_string(-turn.pixels));
+  }
   EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
-  // The extremes are bounded to 50000 steps, and the stream goes on.
-  seen = exchange("W 2147483647\nW -2147483648\n");
-  const Lines bounded = {
-      "axis_source 0", wheelSteps(-50000), "axis 0 -500000",
-      "axis_source 0", wheelSteps(50000),  "axis 0 500000",
-  };
-  EXPECT_EQ(only(seen, {"axis"}), bounded) << joined(seen);
 }
 
 // A host waits for a line's event before it sends the next line, with the
@@ -382,7 +313,7 @@ std::vector<FirstEvents> firstEventCases() {
 // on (the keyboard's arrival brings the modifiers first).
 Lines firstEvents(const Compositor& sway, Observer& observer, const std::string& stream) {
   auto outcome =
-      testing_process::run(PRODUCT_PATH, stream, testing_process::plus(sway.clientEnvironment(), {"DISPLAY"}));
+      process_testing::run(PRODUCT_PATH, stream, process_testing::plus(sway.clientEnvironment(), {"DISPLAY"}));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
   // The product ended once the compositor had handled all of it.
@@ -421,7 +352,7 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
   ASSERT_EQ(seatCapabilities(sway), 3);
   ASSERT_EQ(keyboards(sway), 1);
   {
-    testing_process::Child fresh(PRODUCT_PATH, testing_process::plus(sway.clientEnvironment(), {"DISPLAY"}));
+    process_testing::Child fresh(PRODUCT_PATH, process_testing::plus(sway.clientEnvironment(), {"DISPLAY"}));
     fresh.write("M 20 20\n");
     ASSERT_FALSE(observer.until("motion 20 20").empty());
     EXPECT_EQ(keyboards(sway), 1) << "a keyboard made before the first key";
@@ -444,8 +375,8 @@ TEST(WlrootsFirstEvents, ArriveOnASeatWithAKeyboardThatStartUpLeavesAlone) {
 // move was placed; no real one here can take its headless outputs away.
 TEST(WlrootsLayout, AMoveAfterTheOutputsChangedIsPlacedInTheNewLayout) {
   wayland_testing::FakeCompositor compositor("outputs");
-  testing_process::Child product(
-      PRODUCT_PATH, testing_process::plus({"WAYLAND_SOCKET", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
+  process_testing::Child product(
+      PRODUCT_PATH, process_testing::plus({"WAYLAND_SOCKET", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
                                           compositor.clientEnvironment()));
   // In steps of 1/256 pixel: x, y, and the layout's width and height.
   product.write("M 500 400\n");

@@ -17,17 +17,17 @@
 #include "testing/process.h"
 #include "testing/x11/fake_x_server.h"
 #include "testing/x11/x_check.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
 using check_testing::expectReport;
-using xtest_testing::checkFailing;
-using xtest_testing::checkPosting;
-using xtest_testing::describe;
-using xtest_testing::Observer;
-using xtest_testing::XServer;
-using xtest_testing::writeCookieFile;
+using x11_testing::checkFailing;
+using x11_testing::checkPosting;
+using x11_testing::describe;
+using x11_testing::Observer;
+using x11_testing::XServer;
+using x11_testing::writeCookieFile;
 
 // No compositor either, whatever the machine running the tests has.
 std::vector<std::string> withoutWayland(const std::string& runtimeDir) {
@@ -56,7 +56,7 @@ TEST_F(CheckOnX, SaysWhereEventsWouldGoAndPostsNothing) {
   Observer observer(server.name());
   observer.warpPointer(100, 200);
   auto recorded = observer.record(
-      CHECK_PATH, [](testing_process::Child&) {}, xtest_testing::Record::AlsoMotion,
+      CHECK_PATH, [](process_testing::Child&) {}, x11_testing::Record::AlsoMotion,
       withoutWayland(runtimeDir));
   check::Report expected = checkPosting(server.name());
   EXPECT_EQ(recorded.outcome.status, 0);
@@ -84,7 +84,7 @@ TEST_F(CheckOnX, ReportsTheScreensMonitors) {
   XServer server;
   Observer observer(server.name());
   Display* display = observer.display();
-  const std::pair<const char*, check::Box> made[] = {{"LEFT", {0, 0, 640, 1024}}, {"RIGHT", {640, 100, 640, 924}}};
+  const std::pair<const char*, geometry::Box> made[] = {{"LEFT", {0, 0, 640, 1024}}, {"RIGHT", {640, 100, 640, 924}}};
   for (const auto& [name, box] : made) {
     XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
     monitor->name = XInternAtom(display, name, False);
@@ -118,7 +118,7 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
   // extension that posts, and one with two screens.
   XServer refusing({"-auth", cookies});
   // A server whose reason would colour the terminal and ring its bell.
-  xtest_testing::FakeXServer hostile = xtest_testing::FakeXServer::refusing("go\x1b[31m away\a");
+  x11_testing::FakeXServer hostile = x11_testing::FakeXServer::refusing("go\x1b[31m away\a");
   XServer withoutXTest({"-extension", "XTEST"});
   XServer oneScreen;
   XServer twoScreens({"-screen", "1", "640x480x24"});
@@ -165,24 +165,24 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
   for (const Case& c : cases) expectReport(CHECK_PATH, env(c.display), c.report, c.what);
   std::remove(cookies.c_str());
   // Those bytes never reach the terminal as they are.
-  auto printed = testing_process::run(CHECK_PATH, "", env({"DISPLAY=" + hostile.name()}));
+  auto printed = process_testing::run(CHECK_PATH, "", env({"DISPLAY=" + hostile.name()}));
   EXPECT_NE(printed.err.find("(go\\x1B[31m away\\x07)"), std::string::npos) << printed.err;
   EXPECT_EQ(printed.err.find_first_of("\x1b\a"), std::string::npos) << printed.err;
 }
 
 // The check's own arguments; the product takes none.
 TEST_F(CheckOnX, HelpVersionAndUnknownArguments) {
-  auto help = testing_process::run(CHECK_PATH, "", env({"DISPLAY"}), {"--help"});
+  auto help = process_testing::run(CHECK_PATH, "", env({"DISPLAY"}), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: input-injector-check [--json]\n")) << help.out;
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
-  auto version = testing_process::run(CHECK_PATH, "", env({"DISPLAY"}), {"--version"});
+  auto version = process_testing::run(CHECK_PATH, "", env({"DISPLAY"}), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "input-injector-check " INJECTOR_VERSION "\n");
   EXPECT_EQ(version.err, "");
   for (std::string unknown : {"--jsn", "-h", "json", ""}) {
-    auto outcome = testing_process::run(CHECK_PATH, "", env({"DISPLAY"}), {"--json", unknown});
+    auto outcome = process_testing::run(CHECK_PATH, "", env({"DISPLAY"}), {"--json", unknown});
     EXPECT_EQ(outcome.status, 2) << unknown;
     EXPECT_EQ(outcome.out, "") << unknown;
     EXPECT_EQ(outcome.err, "input-injector-check: unknown argument \"" + unknown + "\" (--help lists them)\n")

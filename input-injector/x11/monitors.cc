@@ -5,8 +5,8 @@
 
 namespace x11 {
 
-std::vector<check::Output> monitors(const std::string& display) {
-  std::vector<check::Output> found;
+std::vector<geometry::Output> monitors(const std::string& display) {
+  std::vector<geometry::Output> found;
   // The product's error handlers are installed: a failure here is silent.
   Display* connection = XOpenDisplay(display.c_str());
   if (!connection) return found;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "check/report.h"
+#include "geometry/box.h"
 
 namespace x11 {
 
 // The monitors of the screen that the display name picks, in that screen's
 // pixels; empty when the server has no RandR 1.5 or cannot be reached.
 // Opens a connection of its own and prints nothing.
-std::vector<check::Output> monitors(const std::string& display);
+std::vector<geometry::Output> monitors(const std::string& display);
 
 }  // namespace x11

@@ -16,9 +16,9 @@
 #include <limits>
 #include <string>
 
-#include "linux/wheel_steps.h"
-#include "x11/answers.h"
-#include "x11/refusal.h"
+#include "backend/wheel_steps.h"
+#include "xconnect/answers.h"
+#include "xconnect/refusal.h"
 #include "x11/xtest.h"
 
 namespace backend {
@@ -152,7 +152,7 @@ class XTest final : public Backend {
   Display* display_;
   int minKeycode_ = 0;
   int maxKeycode_ = -1;
-  linux_input::WheelSteps wheel_;
+  backend::WheelSteps wheel_;
 };
 
 // The display's name without its screen: ":77" for ":77.3"; empty when it
@@ -197,7 +197,7 @@ Attempt connectXTest(const Deadline& bound) {
     return attempt;
   }
   attempt.display = name;
-  x11::Probe probe = x11::probe(name, bound);
+  xconnect::Probe probe = xconnect::probe(name, bound);
   if (!probe.unanswered.empty()) {
     attempt.outcome = {Outcome::refused, probe.unanswered};
     return attempt;
@@ -209,14 +209,14 @@ Attempt connectXTest(const Deadline& bound) {
   XSetIOErrorHandler(connectionLost);
   gone = false;
   Display* display = nullptr;
-  std::string reason = x11::openCapturing([&] { display = XOpenDisplay(probe.display.c_str()); });
+  std::string reason = xconnect::openCapturing([&] { display = XOpenDisplay(probe.display.c_str()); });
   if (!display) {
     // A server that answers and refuses gives its reason; silence means
     // that nothing answered at all.
     if (reason.empty())
       attempt.outcome = {Outcome::refused, notAnswering(name)};
     else
-      attempt.outcome = {Outcome::refused, x11::refusedLine(name, reason)};
+      attempt.outcome = {Outcome::refused, xconnect::refusedLine(name, reason)};
     return attempt;
   }
   XSetIOErrorExitHandler(display, stayAlive, nullptr);
@@ -236,7 +236,7 @@ Attempt connectXTest(const Deadline& bound) {
   attempt.units =
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
-  attempt.layout = check::Box{0, 0, width, height};
+  attempt.layout = geometry::Box{0, 0, width, height};
   attempt.outputs = {{"screen " + std::to_string(DefaultScreen(display)), *attempt.layout, 1}};
   attempt.backend = std::make_unique<XTest>(display);
   return attempt;

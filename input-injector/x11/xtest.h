@@ -1,7 +1,7 @@
 // Posting to an X display through the XTest extension (Xorg, Xwayland, Xvfb).
 #pragma once
 
-#include "linux/backend.h"
+#include "backend/interface.h"
 
 namespace backend {
 

@@ -8,21 +8,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "testing/contract.h"
 #include "testing/process.h"
-#include "testing/x11/x_server.h"
+#include "testing/x11/launch.h"
 
 namespace {
 
-using xtest_testing::describe;
-using xtest_testing::Observer;
-using xtest_testing::Seen;
-using xtest_testing::XServer;
-using xtest_testing::writeCookieFile;
+using x11_testing::describe;
+using x11_testing::Observer;
+using x11_testing::Seen;
+using x11_testing::XServer;
+using x11_testing::writeCookieFile;
 
 constexpr int kRight = XServer::kWidth - 1;
 constexpr int kBottom = XServer::kHeight - 1;
@@ -47,55 +49,39 @@ class XTestSink : public ::testing::Test {
 Seen press(unsigned button, int x, int y, unsigned state = 0) { return {ButtonPress, button, state, x, y}; }
 Seen release(unsigned button, int x, int y, unsigned state) { return {ButtonRelease, button, state, x, y}; }
 
+// The contract's table (testing/contract.h): X takes whole pixels, and
+// clamps to the screen.
 TEST_F(XTestSink, PointerPositions) {
-  struct Case {
-    const char* stream;
-    int x, y;
-  };
-  // Each case starts with the pointer at (100, 200). X clamps to the screen.
-  const Case cases[] = {
-      {"M 640 400", 640, 400},
-      {"M 10.4 10.6", 10, 11},
-      {"M 2.5 -2.5", 3, 0},
-      {"M -50 5000", 0, kBottom},
-      {"M 1e300 -1e300", kRight, 0},
-      // Cut to 16 or 32 bits these would land on the screen at (100, 100).
-      {"M 65636 -65436", kRight, 0},
-      {"M 4294967396 100", kRight, 100},
-      {"M inf -inf", kRight, 0},
-      {"M -inf inf", 0, kBottom},
-      {"M nan 300", 100, 300},
-      {"M 700 nan", 700, 200},
-      {"M nan nan", 100, 200},
-      {"M 30 40\nM nan 50\nM 60 nan", 60, 50},
-  };
-  for (const Case& c : cases) {
-    observer.warpPointer(100, 200);
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c :
+       contract_testing::positions({0, 0, XServer::kWidth, XServer::kHeight}, from)) {
+    observer.warpPointer(static_cast<int>(from.x), static_cast<int>(from.y));
     auto events = observer.run(c.stream);
     int x = -1, y = -1;
     observer.pointer(x, y);
-    EXPECT_EQ(x, c.x) << c.stream;
-    EXPECT_EQ(y, c.y) << c.stream;
-    EXPECT_TRUE(events.empty()) << c.stream << "\n" << describe(events);
+    EXPECT_EQ(x, c.rounded.x) << c.stream;
+    EXPECT_EQ(y, c.rounded.y) << c.stream;
+    if (!c.presses) {
+      EXPECT_TRUE(events.empty()) << c.stream << "\n" << describe(events);
+    }
   }
 }
 
+// The contract's buttons (testing/contract.h), as X's buttons 1 (left),
+// 2 (middle) and 3 (right), each released with its own mask.
 TEST_F(XTestSink, ButtonsPressWhereTheLineSays) {
-  auto events = observer.run(
-      "D 0 10 11\nU 0 10 11\n"
-      "D 1 20 21\nU 1 20 21\n"     // middle
-      "D 2 30 31\nU 2 30 31\n"     // right
-      "D 7 40 41\nU 7 40 41\n"     // any other number acts as left
-      "D 0 10 10\nM 50 60\nU 0 50 60\n"  // a drag
-      "D 2 5 5\nU 2 nan 6\n");     // NaN keeps the pointer's x
-  const std::vector<Seen> expected = {
-      press(1, 10, 11), release(1, 10, 11, Button1Mask),
-      press(2, 20, 21), release(2, 20, 21, Button2Mask),
-      press(3, 30, 31), release(3, 30, 31, Button3Mask),
-      press(1, 40, 41), release(1, 40, 41, Button1Mask),
-      press(1, 10, 10), release(1, 50, 60, Button1Mask),
-      press(3, 5, 5), release(3, 5, 6, Button3Mask),
-  };
+  observer.warpPointer(100, 200);
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  auto events = observer.run(buttons.stream);
+  constexpr unsigned kButtons[] = {1, 2, 3};
+  constexpr unsigned kMasks[] = {Button1Mask, Button2Mask, Button3Mask};
+  std::vector<Seen> expected;
+  for (const contract_testing::ButtonEvent& e : buttons.events) {
+    int x = static_cast<int>(e.at.x), y = static_cast<int>(e.at.y);
+    if (e.kind == contract_testing::ButtonEvent::press) expected.push_back(press(kButtons[e.button], x, y));
+    if (e.kind == contract_testing::ButtonEvent::release)
+      expected.push_back(release(kButtons[e.button], x, y, kMasks[e.button]));
+  }
   EXPECT_EQ(events, expected) << describe(events);
 }
 
@@ -125,7 +111,7 @@ TEST_F(XTestSink, PressesAndReleasesMoveOnlyWhenThePointerIsElsewhere) {
   };
   for (const Case& c : cases) {
     observer.warpPointer(10, 11);
-    auto events = observer.run(c.stream, xtest_testing::Record::AlsoMotion);
+    auto events = observer.run(c.stream, x11_testing::Record::AlsoMotion);
     EXPECT_EQ(events, c.events) << c.stream << "\n" << describe(events);
   }
 }
@@ -135,13 +121,13 @@ TEST_F(XTestSink, PressesAndReleasesMoveOnlyWhenThePointerIsElsewhere) {
 TEST_F(XTestSink, APressFollowsThePointerMovedByOthers) {
   auto recorded = observer.record(
       PRODUCT_PATH,
-      [&](testing_process::Child& product) {
+      [&](process_testing::Child& product) {
         product.write("M 10 11\n");
         ASSERT_TRUE(pointerReaches(observer, 10, 11));
         observer.warpPointer(300, 301);
         product.write("D 0 10 11\nU 0 10 11\n");
       },
-      xtest_testing::Record::AlsoMotion);
+      x11_testing::Record::AlsoMotion);
   EXPECT_EQ(recorded.outcome.status, 0);
   EXPECT_EQ(recorded.outcome.out + recorded.outcome.err, "");
   const std::vector<Seen> expected = {
@@ -206,11 +192,16 @@ std::vector<unsigned> wheelClicks(const std::vector<Seen>& events) {
   return clicks;
 }
 
+// The contract's wheel (testing/contract.h) in X's clicks: button 4 up,
+// 5 down.
 TEST_F(XTestSink, WheelClicksCarryTheRemainder) {
-  // 25 = 2 up, 5 left; +5 = 1 up; -7 none, -7 left; -14 = 2 down, -1 left;
-  // +3 turns back, so 3 left; +9 = 1 up, 2 left; 0 none.
-  auto events = observer.run("W 25\nW 5\nW -7\nW -14\nW 3\nW 9\nW 0\n");
-  EXPECT_EQ(wheelClicks(events), (std::vector<unsigned>{4, 4, 4, 5, 5, 4})) << describe(events);
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  auto events = observer.run(wheel.stream);
+  std::vector<unsigned> expected;
+  for (const contract_testing::Turn& turn : wheel.turns)
+    expected.insert(expected.end(), static_cast<std::size_t>(std::abs(turn.clicks)), turn.clicks > 0 ? 4u : 5u);
+  std::vector<unsigned> clicks = wheelClicks(events);
+  EXPECT_TRUE(clicks == expected) << clicks.size() << " clicks, " << expected.size() << " expected";
 }
 
 // A turn the other way drops the carried remainder first, so that it never
@@ -336,7 +327,7 @@ TEST(XTestReleaseAll, ReleasesEveryHeldKeyAndButton) {
   ASSERT_GT(held(mask).size(), keycodes.size() - 5);
   ASSERT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask), unsigned{Button1Mask | Button2Mask | Button3Mask});
 
-  auto events = observer.run(readFile(EXAMPLES_DIR "/release-all.txt"), xtest_testing::Record::AlsoMotion);
+  auto events = observer.run(readFile(EXAMPLES_DIR "/release-all.txt"), x11_testing::Record::AlsoMotion);
   EXPECT_EQ(held(mask), std::vector<unsigned>{}) << describe(events);
   EXPECT_EQ(mask, LockMask | modifierMask(observer.display(), XK_Num_Lock));
   int x = -1, y = -1;
@@ -354,7 +345,7 @@ TEST(XTestReleaseAll, ReleasesEveryHeldKeyAndButton) {
 TEST(XTestSinkDelivery, EachLineReachesTheServerBeforeTheNextIsRead) {
   XServer server;
   Observer observer(server.name());
-  testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+  process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
   for (int i = 1; i <= 5; ++i) {
     product.write("M " + std::to_string(10 * i) + " 7\n");
     EXPECT_TRUE(pointerReaches(observer, 10 * i, 7)) << i;
@@ -369,7 +360,7 @@ TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
   // one that must ask the server where the pointer is.
   for (const char* first : {"M 5 5\n", "M nan nan\n"}) {
     XServer server;
-    testing_process::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
+    process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name()});
     {
       Observer observer(server.name());
       product.write("M 10 10\n");
@@ -393,7 +384,7 @@ TEST(XTestSinkNoServer, ExitsZeroInSilence) {
   // Display 65000 is unused: the connection is refused.
   const std::vector<std::string> environments[] = {{"DISPLAY"}, {"DISPLAY=:65000"}, {"DISPLAY=nonsense"}};
   for (const auto& environment : environments) {
-    auto outcome = testing_process::run(PRODUCT_PATH, stream, environment);
+    auto outcome = process_testing::run(PRODUCT_PATH, stream, environment);
     EXPECT_EQ(outcome.status, 0) << environment[0];
     EXPECT_EQ(outcome.out + outcome.err, "") << environment[0];
   }
@@ -404,7 +395,7 @@ TEST(XTestSinkNoServer, ExitsZeroInSilence) {
   const std::vector<std::string> servers[] = {{"-extension", "XTEST"}, {"-auth", cookies}};
   for (const auto& arguments : servers) {
     XServer server(arguments);
-    auto outcome = testing_process::run(PRODUCT_PATH, stream,
+    auto outcome = process_testing::run(PRODUCT_PATH, stream,
                                         {"DISPLAY=" + server.name(), "XAUTHORITY=/nonexistent"});
     EXPECT_EQ(outcome.status, 0) << arguments[0];
     EXPECT_EQ(outcome.out + outcome.err, "") << arguments[0];

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "testing/mutter/mutter_launch.h"
+#include "testing/mutter/launch.h"
 
 namespace mutter_testing {
 
@@ -20,11 +20,11 @@ FakeMutter::FakeMutter(const std::string& mode) {
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
   std::ofstream(dir_ + "/bus.conf") << std::regex_replace(busConfig("session", "bus"), std::regex("\\{dir\\}"), dir_);
-  bus_ = std::make_unique<testing_process::Child>(
+  bus_ = std::make_unique<process_testing::Child>(
       "dbus-daemon", std::vector<std::string>{},
       std::vector<std::string>{"--config-file=" + dir_ + "/bus.conf", "--nofork", "--print-address=1"});
   if (!bus_->readLine(10000)) throw std::runtime_error("the fake mutter's bus did not start");
-  mutter_ = std::make_unique<testing_process::Child>(
+  mutter_ = std::make_unique<process_testing::Child>(
       FAKE_MUTTER_PATH, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + busAddress()},
       std::vector<std::string>{mode});
   if (mutter_->readLine(10000) != "ready") throw std::runtime_error("the fake mutter did not start");

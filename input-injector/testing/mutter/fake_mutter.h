@@ -28,8 +28,8 @@ class FakeMutter {
 
  private:
   std::string dir_;
-  std::unique_ptr<testing_process::Child> bus_;
-  std::unique_ptr<testing_process::Child> mutter_;
+  std::unique_ptr<process_testing::Child> bus_;
+  std::unique_ptr<process_testing::Child> mutter_;
 };
 
 }  // namespace mutter_testing

@@ -52,7 +52,7 @@ Terminal::Terminal(const std::vector<std::string>& command, const std::vector<st
   argv.insert(argv.end(), {"sh", "-c", shell});
   std::vector<std::string> environment = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "HOME=" + dir_};
   environment.insert(environment.end(), env.begin(), env.end());
-  child_ = std::make_unique<testing_process::Child>(script(argv), environment);
+  child_ = std::make_unique<process_testing::Child>(script(argv), environment);
   auto deadline = Clock::now() + kPatience;
   while (!std::filesystem::exists(dir_ + "/ready")) {
     if (Clock::now() > deadline) throw std::runtime_error(command.front() + " did not start its shell");

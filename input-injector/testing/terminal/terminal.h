@@ -41,7 +41,7 @@ class Terminal {
 
  private:
   std::string dir_;
-  std::unique_ptr<testing_process::Child> child_;
+  std::unique_ptr<process_testing::Child> child_;
 };
 
 }  // namespace terminal_testing

@@ -51,7 +51,7 @@ FakeCompositor::FakeCompositor(const std::string& mode) {
   char pattern[] = "/tmp/wayland-fake-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  child_ = std::make_unique<testing_process::Child>(FAKE_COMPOSITOR_PATH, std::vector<std::string>{},
+  child_ = std::make_unique<process_testing::Child>(FAKE_COMPOSITOR_PATH, std::vector<std::string>{},
                                                     std::vector<std::string>{dir_, mode});
   if (child_->readLine(10000) != "ready") throw std::runtime_error("the fake compositor did not start");
 }

@@ -63,7 +63,7 @@ class FakeCompositor {
 
  private:
   std::string dir_;
-  std::unique_ptr<testing_process::Child> child_;
+  std::unique_ptr<process_testing::Child> child_;
 };
 
 }  // namespace wayland_testing

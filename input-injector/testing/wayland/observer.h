@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/wayland/compositor.h"
+#include "testing/wayland/launch.h"
 #include "testing/process.h"
 
 namespace wayland_testing {
@@ -34,7 +34,7 @@ class Observer {
   std::vector<std::string> drain(int quietMs = 300);
 
  private:
-  testing_process::Child child_;
+  process_testing::Child child_;
   int width_ = 0, height_ = 0;
 };
 
@@ -51,13 +51,13 @@ class Product {
 
   void write(const std::string& bytes) { child_.write(bytes); }
   // Closes its input and waits for its end.
-  testing_process::Outcome finish() { return child_.finish(); }
+  process_testing::Exit finish() { return child_.finish(); }
   // What the observer printed while the product's devices appeared.
   const std::vector<std::string>& startUp() const { return startUp_; }
   pid_t pid() const { return child_.pid(); }
 
  private:
-  testing_process::Child child_;
+  process_testing::Child child_;
   std::vector<std::string> startUp_;
 };
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "testing/contract.h"
 #include "testing/wayland/observer.h"
 
 namespace wayland_testing {
@@ -19,6 +23,42 @@ inline void expectSilentEnd(Product& product) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
+}
+
+// Writes the lines to the product, then the fence; returns what the
+// observer printed before the fence.
+inline std::vector<std::string> exchange(Product& product, Observer& observer, const std::string& lines) {
+  product.write(lines + kFence);
+  std::vector<std::string> seen = observer.until("key 59 0");
+  EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
+  std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
+  return seen;
+}
+
+// The contract's positions (testing/contract.h) on a compositor whose
+// layout is `box`, from (100, 200): positions keep 1/256 pixel. A
+// compositor that `reportsStaying` reports a motion that stays put.
+inline void expectPositions(Product& product, Observer& observer, const geometry::Box& box, bool reportsStaying) {
+  const contract_testing::Point from{100, 200};
+  for (const contract_testing::Position& c : contract_testing::positions(box, from)) {
+    exchange(product, observer, "M 100 200\n");
+    std::vector<std::string> motions = only(exchange(product, observer, c.stream + "\n"), {"motion", "enter", "leave"});
+    if (c.stays && !reportsStaying) {
+      EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
+      continue;
+    }
+    contract_testing::Point at;
+    ASSERT_TRUE(contract_testing::lastAt(motions, "motion", at)) << c.stream << "\n" << joined(motions);
+    EXPECT_EQ(at, c.kept) << c.stream << "\n" << joined(motions);
+  }
+}
+
+// The contract's buttons (testing/contract.h), from (100, 200).
+inline void expectButtons(Product& product, Observer& observer) {
+  exchange(product, observer, "M 100 200\n");
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  std::vector<std::string> seen = exchange(product, observer, buttons.stream);
+  EXPECT_EQ(only(seen, {"motion", "button"}), contract_testing::waylandLines(buttons, {100, 200})) << joined(seen);
 }
 
 }  // namespace wayland_testing

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace wine_testing {
+namespace windows_testing {
 
 namespace {
 
@@ -91,13 +91,13 @@ class Child {
     });
   }
 
-  Outcome finish() {
+  Exit finish() {
     closeInput();
     if (WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0)
       throw std::runtime_error("the child did not end");
     outReader_.join();
     errReader_.join();
-    Outcome outcome;
+    Exit outcome;
     GetExitCodeProcess(process_, &outcome.status);
     outcome.out = out_text_;
     outcome.err = err_text_;
@@ -151,7 +151,7 @@ void endMark() {
 
 }  // namespace
 
-Outcome run(const std::string& name, const std::string& input, const std::string& arguments,
+Exit run(const std::string& name, const std::string& input, const std::string& arguments,
             const std::wstring& desktop) {
   Child child(name, arguments, desktop);
   child.write(input);
@@ -162,7 +162,7 @@ std::vector<std::string> record(const std::vector<std::string>& pieces, int paus
   SetCursorPos(100, 200);
   Child recorder(RECORDER_PATH);
   if (!recorder.waitForLine("ready")) throw std::runtime_error("the recorder did not start");
-  Outcome product;
+  Exit product;
   {
     Child injector(PRODUCT_PATH);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -183,4 +183,4 @@ std::vector<std::string> record(const std::vector<std::string>& pieces, int paus
   return seen;
 }
 
-}  // namespace wine_testing
+}  // namespace windows_testing

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace wine_testing {
+namespace windows_testing {
 
-struct Outcome {
+struct Exit {
   unsigned long status = 0;
   std::string out;
   std::string err;
@@ -16,7 +16,7 @@ struct Outcome {
 // Runs an executable of the test's own directory with these bytes on its
 // standard input, to its end: with these arguments (one command-line
 // string), and on this desktop of the window station when one is named.
-Outcome run(const std::string& name, const std::string& input, const std::string& arguments = "",
+Exit run(const std::string& name, const std::string& input, const std::string& arguments = "",
             const std::wstring& desktop = L"");
 
 // Starts the recorder, puts the cursor at (100, 200), runs the product with
@@ -25,4 +25,4 @@ Outcome run(const std::string& name, const std::string& input, const std::string
 // product printed anything or did not exit 0, or if the recorder stalls.
 std::vector<std::string> record(const std::vector<std::string>& pieces, int pauseMs = 0);
 
-}  // namespace wine_testing
+}  // namespace windows_testing

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace xtest_testing {
+namespace x11_testing {
 
 namespace {
 
@@ -163,4 +163,4 @@ FakeXServer::~FakeXServer() {
   }
 }
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace xtest_testing {
+namespace x11_testing {
 
 class FakeXServer {
  public:
@@ -44,4 +44,4 @@ class FakeXServer {
   std::vector<int> held_;
 };
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace xtest_testing {
+namespace x11_testing {
 
 check::Report checkPosting(const std::string& display, int64_t width, int64_t height) {
   Display* client = XOpenDisplay(display.c_str());
@@ -22,7 +22,7 @@ check::Report checkPosting(const std::string& display, int64_t width, int64_t he
   report.units =
       "pixels of the X screen, from its top-left corner, rounded to whole pixels; positions outside it are "
       "clamped to its edge";
-  report.layout = check::Box{0, 0, width, height};
+  report.layout = geometry::Box{0, 0, width, height};
   report.outputs = {{"screen", *report.layout, 1}};
   return report;
 }
@@ -34,4 +34,4 @@ check::Report checkFailing(const std::string& display, const std::string& text) 
   return report;
 }
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

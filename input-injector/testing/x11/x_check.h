@@ -7,7 +7,7 @@
 
 #include "check/report.h"
 
-namespace xtest_testing {
+namespace x11_testing {
 
 // Events would go to the screen of this size that the display name
 // (DISPLAY's value) picks, on Xvfb, whose RandR makes it one monitor.
@@ -17,4 +17,4 @@ check::Report checkPosting(const std::string& display, int64_t width = 1280, int
 // none configured).
 check::Report checkFailing(const std::string& display, const std::string& text);
 
-}  // namespace xtest_testing
+}  // namespace x11_testing

@@ -1,0 +1,85 @@
+// rig_serve: one of the rigs' private servers for a script, such as the
+// benchmarks' bench/run, started and stopped as the tests start and stop
+// theirs.
+//
+//   rig_serve x11 WIDTHxHEIGHT
+//   rig_serve sway WIDTHxHEIGHT
+//   rig_serve mutter WIDTHxHEIGHT [refusing-eis]
+//
+// Prints what a client needs, one NAME=VALUE a line (DISPLAY; WAYLAND_DIR,
+// WAYLAND_SOCKET and the client's environment; DBUS_SESSION_BUS_ADDRESS
+// for mutter), then "ready", and keeps the server until its standard input
+// ends; then it stops what it started, by process id, and exits. A server
+// that does not start gives a line on standard error and status 1.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/mutter/launch.h"
+#include "testing/wayland/launch.h"
+#include "testing/x11/launch.h"
+
+namespace {
+
+bool size(const char* text, int& width, int& height) {
+  return std::sscanf(text, "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
+}
+
+void print(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  std::printf("ready\n");
+  std::fflush(stdout);
+}
+
+// Until standard input ends.
+void hold() {
+  char chunk[256];
+  while (read(0, chunk, sizeof chunk) > 0) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 0, height = 0;
+  if (argc < 3 || !size(argv[2], width, height)) {
+    std::fprintf(stderr, "usage: rig_serve x11|sway|mutter WIDTHxHEIGHT [refusing-eis]\n");
+    return 2;
+  }
+  const std::string kind = argv[1];
+  try {
+    if (kind == "x11") {
+      x11_testing::XServer server({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
+      print({"DISPLAY=" + server.name()});
+      hold();
+    } else if (kind == "sway") {
+      wayland_testing::Output output;
+      output.width = width;
+      output.height = height;
+      wayland_testing::Compositor sway(wayland_testing::sway({output}));
+      std::vector<std::string> lines = {"WAYLAND_DIR=" + sway.directory(), "WAYLAND_SOCKET=" + sway.socket()};
+      print(lines);
+      hold();
+    } else if (kind == "mutter") {
+      bool refusing = argc > 3 && std::string(argv[3]) == "refusing-eis";
+      mutter_testing::Mutter mutter({mutter_testing::Monitor{width, height}},
+                                    refusing ? mutter_testing::mutterWithoutEis() : mutter_testing::mutterItself());
+      std::vector<std::string> lines = {"WAYLAND_DIR=" + mutter.compositor().directory(),
+                                        "WAYLAND_SOCKET=" + mutter.compositor().socket(),
+                                        "DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress()};
+      print(lines);
+      hold();
+    } else {
+      std::fprintf(stderr, "rig_serve: no server called %s\n", kind.c_str());
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rig_serve: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
