@@ -78,7 +78,8 @@ class KWinFakeInput : public ::testing::Test {
 };
 
 // The contract's table (testing/contract.h). KWin 5 rounds to whole
-// pixels; KWin 6 keeps the 1/256 pixel the product sends.
+// pixels; KWin 6 keeps the 1/256 pixel the product sends, but holds the
+// pointer to an output's last whole pixel.
 TEST_F(KWinFakeInput, PointerPositions) {
   const bool rounds = kwin_testing::roundsPositions();
   const contract_testing::Point from{100, 200};
@@ -88,7 +89,7 @@ TEST_F(KWinFakeInput, PointerPositions) {
     // No motion at all: the pointer was at the start already, and stayed.
     contract_testing::Point at = from;
     contract_testing::lastAt(seen, "motion", at);
-    EXPECT_EQ(at, c.at(rounds)) << c.stream << ": " << contract_testing::describe(at);
+    EXPECT_EQ(at, c.at(rounds || c.inLastPixel)) << c.stream << ": " << contract_testing::describe(at);
     if (rounds) {
       EXPECT_EQ(at.x, static_cast<int>(at.x)) << c.stream;
       EXPECT_EQ(at.y, static_cast<int>(at.y)) << c.stream;

@@ -33,7 +33,7 @@ std::vector<Position> positions(const geometry::Box& box, Point from) {
       {m(left + 10.4, top + 10.6), at(left + 10.3984375, top + 10.6015625), at(left + 10, top + 11)},
       {m(left + 2.5, top - 2.5), at(left + 2.5, top), at(left + 3, top)},
       // Inside the last pixel: kept, or rounded up and clamped to it.
-      {m(right + 0.5, bottom + 0.75), at(right + 0.5, bottom + 0.75), at(right, bottom)},
+      {m(right + 0.5, bottom + 0.75), at(right + 0.5, bottom + 0.75), at(right, bottom), false, false, true},
       // Off the box: clamped to its edge.
       {m(left - 50, top + 5000), at(left, bottom), at(left, bottom)},
       {"M 1e300 -1e300", at(right, top), at(right, top)},

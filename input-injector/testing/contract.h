@@ -31,6 +31,10 @@ struct Position {
   // The stream presses a button on the way (a drag), so a backend that
   // records buttons sees some.
   bool presses = false;
+  // It ends inside the box's last pixel, past its start: a backend that
+  // keeps the fraction but holds the pointer to the last whole pixel
+  // (KWin 6) ends where a rounding one does.
+  bool inLastPixel = false;
 
   // Where the pointer ends on a backend that rounds or keeps the fraction.
   const Point& at(bool rounds) const { return rounds ? rounded : kept; }
