@@ -45,22 +45,49 @@ LineReader::LineReader(int fd, std::size_t boundFrom)
   platform::binaryMode(fd);
 }
 
+// Nearly every line is in the buffer already, found without a read and
+// handed over without a call.
 bool LineReader::next(std::string_view& line) {
+  auto newline = static_cast<const char*>(
+      std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_));
+  if (!newline) {
+    scanned_ = end_;
+    return nextAfterReads(line);
+  }
+  line = handOver(static_cast<std::size_t>(newline - buffer_.data()), true);
+  return true;
+}
+
+// Reads until a line is whole or the input is over. A word held meanwhile
+// is put in the line as its short word.
+bool LineReader::nextAfterReads(std::string_view& line) {
   for (;;) {
+    if (ended_) {
+      if (begin_ == end_) return false;
+      line = handOver(end_, false);
+      break;
+    }
+    if (!fill()) return false;
     auto newline = static_cast<const char*>(
         std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_));
-    std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer_.data()) : end_;
-    if (newline || (ended_ && begin_ < end_)) {
-      std::size_t length = stop - begin_;
-      if (length > 0 && buffer_[stop - 1] == '\r') --length;
-      if (heldWord_ != 0) length = releaseHeld(length);
-      line = std::string_view(buffer_.data() + begin_, length);
-      begin_ = scanned_ = newline ? stop + 1 : end_;
-      return true;
+    if (newline) {
+      line = handOver(static_cast<std::size_t>(newline - buffer_.data()), true);
+      break;
     }
     scanned_ = end_;
-    if (ended_ || !fill()) return false;
   }
+  if (heldWord_ != 0) line = releaseHeld(line);
+  return true;
+}
+
+// The line that ends at stop (its line feed, or the input's end), without
+// a carriage return before the line feed; the unread bytes start after it.
+std::string_view LineReader::handOver(std::size_t stop, bool newline) {
+  std::size_t length = stop - begin_;
+  if (length > 0 && buffer_[stop - 1] == '\r') --length;
+  std::string_view line(buffer_.data() + begin_, length);
+  begin_ = scanned_ = newline ? stop + 1 : end_;
+  return line;
 }
 
 // Reads more bytes after the unread ones, first bounding a line that fills
@@ -133,18 +160,18 @@ void LineReader::shortenWords() {
 }
 
 // Puts the held word's short word in its place in the line that has just
-// ended, and returns the line's new length.
-std::size_t LineReader::releaseHeld(std::size_t length) {
-  std::string_view line(buffer_.data() + begin_, length);
+// ended, and returns the line so shortened.
+std::string_view LineReader::releaseHeld(std::string_view line) {
   std::string_view words[kMaxWords];
   splitWords(line, words);
   std::string_view word = words[heldWord_];
   held_.add(word.substr(kStandIn));
   heldWord_ = 0;
   char shortened[NumberWord::kLongest];
+  char* text = buffer_.data() + (line.data() - buffer_.data());
   std::size_t at = static_cast<std::size_t>(word.data() - line.data());
-  return replaceBytes(buffer_.data() + begin_, length, at, word.size(), shortened,
-                      held_.write(shortened));
+  return std::string_view(text, replaceBytes(text, line.size(), at, word.size(), shortened,
+                                             held_.write(shortened)));
 }
 
 // Reads the line on to its line feed, or the input's end, without keeping

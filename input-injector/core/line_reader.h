@@ -31,11 +31,13 @@ class LineReader {
   bool next(std::string_view& line);
 
  private:
+  bool nextAfterReads(std::string_view& line);
+  std::string_view handOver(std::size_t stop, bool newline);
   bool fill();
   bool readMore();
   bool bound();
   void shortenWords();
-  std::size_t releaseHeld(std::size_t length);
+  std::string_view releaseHeld(std::string_view line);
   void skipLine(std::size_t kept);
 
   int fd_;
