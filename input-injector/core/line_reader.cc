@@ -25,9 +25,18 @@ constexpr auto kStandInBytes = [] {
 }();
 // A word the command reads is shortened from this length on.
 constexpr std::size_t kShortenFrom = 2 * kStandIn;
-// The last bytes of an open word stay as read: a space after them looks
-// back at most this far for the code point before it.
-constexpr std::size_t kLastBytes = kLongestCodePoint;
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Whether an open word's bytes before `at` can go: no space in it from
+// there on, nor one after it yet to come, looks back past `at` for the code
+// point before it. That look stops at a byte that starts a code point, and
+// goes back at most three bytes.
+bool cutsCleanly(std::string_view word, std::size_t at) {
+  if (word[at] == ' ') return false;
+  if (!isContinuation(word[at])) return true;
+  return at + kLongestCodePoint <= word.size() &&
+         !std::memchr(word.data() + at, ' ', kLongestCodePoint);
+}
 
 // Puts `length` bytes of text in place of the `size` bytes at `at` of the
 // `used` bytes of text, and returns the new count.
@@ -122,8 +131,8 @@ bool LineReader::bound() {
 // Shortens each long word the command reads: one that has ended to its
 // short word, the open one at the end to the stand-in and its last bytes,
 // the bytes before them read into held_. The stand-in and the short words
-// are ASCII without spaces, and an open word's bytes are cut where no space
-// in what stays looks back past the cut, so the words stay where they were.
+// are ASCII without spaces, and an open word is cut cleanly, so each space
+// separates as before and the words stay where they were.
 void LineReader::shortenWords() {
   std::string_view settled = settledPart(std::string_view(buffer_.data(), end_));
   std::string_view words[kMaxWords];
@@ -147,10 +156,9 @@ void LineReader::shortenWords() {
       end_ = replaceBytes(buffer_.data(), end_, begin, size, shortened, number.write(shortened));
       continue;
     }
-    std::size_t cut = size - kLastBytes;
-    while (cut > added && std::memchr(word + cut, ' ', kLastBytes)) --cut;
-    cut = std::max(cut, added);
-    if (cut < kStandIn) continue;  // not a number: spaces all through
+    std::size_t cut = size - 1;
+    while (cut > added && !cutsCleanly(std::string_view(word, size), cut)) --cut;
+    if (cut < kStandIn) continue;
     number.add(std::string_view(word + added, cut - added));
     held_ = number;
     heldWord_ = i;

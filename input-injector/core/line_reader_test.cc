@@ -104,6 +104,8 @@ TEST(LineReader, LongWordsReadAsTheWholeWords) {
   const std::string halfway = "9007199254740993";  // halfway between two doubles
   const std::string combining = "\xcc\x81";
   const std::string prepend = "\xd8\x80";  // joins the space after it
+  std::string joined;  // spaces all through, none of which separates
+  for (int i = 0; i < 100000; ++i) joined += " " + combining;
   const std::vector<std::string> lines = {
       "M " + m + "1 " + m + "2",
       "M 1 " + halfway + m,
@@ -126,6 +128,8 @@ TEST(LineReader, LongWordsReadAsTheWholeWords) {
       "M " + m + "    " + m + "7\r",
       "M 1 " + m + "7",
       "M " + m + prepend + " 5 6",
+      "M 1 x" + joined + " 7",
+      "M " + m + prepend + joined + " 8",
       "M " + m + " " + prepend + " " + m + "7 8",
   };
   std::string stream;
