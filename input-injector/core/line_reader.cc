@@ -25,6 +25,8 @@ constexpr auto kStandInBytes = [] {
 }();
 // A word the command reads is shortened from this length on.
 constexpr std::size_t kShortenFrom = 2 * kStandIn;
+
+// A byte inside a code point of UTF-8, not the first of one.
 bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // Whether an open word's bytes before `at` can go: no space in it from
