@@ -159,17 +159,43 @@ TEST(NumberWord, ReadsAsTheWholeWord) {
       "0x", "0X1P-3", "0x.8", "0x.", "0x.p1", "0x1p", "0x1p+", "0x1.8p1", "-0x1p-1074",
       "0x1p-1075", "0x1.00000000000008p-1074", "0x1e5", "00x1", "0x0x1", "0xg", "0x1.8.1",
       "inf", "INF", "-Infinity", "infinity", "infinit", "infinityy", "infx", "i", "in",
-      "nan", "-NaN", "nan()", "nan(0)", "nan(0x)", "nan(0x1f)", "nan(0X1F)", "nan(123)",
-      "nan(0777)", "nan(08)", "nan(abc_)", "nan(18446744073709551615)",
-      "nan(18446744073709551616)", "nan(0xfffffffffffffffff)", "nan(", "nan(1", "nan(1)x",
-      "nan(-1)", "nan(\t1)", "nanx", "na",
+      "nan", "-NaN", "nanx", "na",
       "1e999", "-1e-999", "4e-324", "2e-324", "2.4703282292062328e-324",
       "2.4703282292062327e-324", "1.7976931348623157e308", "1.7976931348623158e308",
       "1.797693134862315807e308", "9223372036854775807", "9223372036854775808",
       "-9223372036854775808", "-9223372036854775809", "2147483647", "2147483648",
       "-2147483649", "9999999999999999999", "99999999999999999999", "1234567890123456789",
       "12345678901234567890", "1\t", "\t1", " 1", "1 ", "1,5", "12px", "5\0"s, "\xef\xbc\x95",
-      // Long words: leading zeros, trailing zeros, huge and tiny exponents.
+      "1" + repeat(2000, '0'), "0." + repeat(2000, '0') + "1", "0x" + repeat(2000, '0') + "1p-4",
+      "-" + repeat(2000, '0') + "42",
+  };
+  std::mt19937_64 cut(7);
+  for (const std::string& word : words) expectSameReadings(word, cut);
+}
+
+// Whether this C library's strtod is one that the short word can be held
+// to on every word: exact however long the word, and reading the chars of
+// nan(chars) as strtoull reads them, as glibc does. The Windows runtime's
+// is neither: it overflows on a million digits before their exponent, and
+// reads the chars as hex.
+bool strtodHoldsOnEveryWord() {
+  const std::string one = "1" + repeat(100000, '0') + "e-100000";
+  char* end = nullptr;
+  double nan = platform::strtodC("nan(123)", &end);
+  uint64_t bits;
+  std::memcpy(&bits, &nan, sizeof bits);
+  return platform::strtodC(one.c_str(), &end) == 1.0 && (bits & 0x7ffffffffffffu) == 123;
+}
+
+// Long words: leading zeros, trailing zeros, huge and tiny exponents; and
+// the chars of nan(chars).
+TEST(NumberWord, ReadsLongWordsAndPayloadsAsTheWholeWord) {
+  if (!strtodHoldsOnEveryWord()) GTEST_SKIP() << "strtod here is not exact on every word";
+  const std::string million = repeat(1000000, '0');
+  const std::vector<std::string> words = {
+      "nan()", "nan(0)", "nan(0x)", "nan(0x1f)", "nan(0X1F)", "nan(123)", "nan(0777)",
+      "nan(08)", "nan(abc_)", "nan(18446744073709551615)", "nan(18446744073709551616)",
+      "nan(0xfffffffffffffffff)", "nan(", "nan(1", "nan(1)x", "nan(-1)", "nan(\t1)",
       million + "1", "-" + million, "+" + million + "42", million + "x", "1" + million,
       "0." + million + "1", "1" + million + "e-1000000", "1" + million + "e-1000309",
       "1" + million + "e-999692", "0." + million + "1e1000000", "." + million + "5e1000001",
@@ -189,6 +215,7 @@ TEST(NumberWord, ReadsAsTheWholeWord) {
 // significant digits), round to even; a digit that is not zero after a
 // million zeros rounds them up; cut short of their last digit, down.
 TEST(NumberWord, RoundsHalfwayPointsAsStrtod) {
+  if (!strtodHoldsOnEveryWord()) GTEST_SKIP() << "strtod here is not exact on every word";
   if constexpr (std::numeric_limits<long double>::digits < 64) {
     GTEST_SKIP() << "no long double to hold a halfway point";
   } else {
@@ -226,6 +253,7 @@ TEST(NumberWord, RoundsHalfwayPointsAsStrtod) {
 // Random words near the number forms, long enough that many pass the kept
 // digits, against strtod and the integer readers.
 TEST(NumberWord, MatchesTheReadersOnRandomWords) {
+  if (!strtodHoldsOnEveryWord()) GTEST_SKIP() << "strtod here is not exact on every word";
   std::mt19937_64 random(2027);
   const std::string pieces[] = {"0", "1", "5", "9", "000", "999", ".", "e", "E-", "e+", "-", "+",
                                 "x", "0x", "p", "p-", "a", "f", "inf", "nan", "(", ")", "_", "\t"};
