@@ -20,9 +20,12 @@ std::optional<double> parseReal(std::string_view word);
 
 // A word read a piece at a time, in bounded memory, to a short word that
 // parseReal and parseInteger (either width) take exactly as they take the
-// whole word, and that is never "1" (which the key command compares with). Correct rounding needs only the
-// leading significant digits, whether any digit after them is not zero, and
-// the exponent, which saturates far beyond the range of a double.
+// whole word, and that is never "1" (which the key command compares with).
+// Correct rounding needs only the leading significant digits, whether any
+// digit after them is not zero, and the exponent, which saturates far
+// beyond the range of a double. The chars of nan(chars) are kept as the
+// number strtoull reads from them, which is what glibc's strtod makes of
+// them.
 class NumberWord {
  public:
   // Significant digits kept: the exact decimal value of any point halfway
@@ -56,14 +59,14 @@ class NumberWord {
   bool exponentNegative_ = false;
   char letter_ = 0;        // 'i' or 'n': which word the letters spell
   uint8_t letters_ = 0;    // letters of it matched
-  uint8_t payloadBase_ = 0;   // 0 not known yet, 8 after a leading 0, 10, 16
+  uint8_t payloadBase_ = 0;   // 0 before any char, 1 after a lone 0, then 8, 10 or 16
   bool payloadPrefix_ = false;  // "0x" read, no hex digit yet
   bool payloadWhole_ = true;    // every char so far is a digit of the base
   uint64_t payload_ = 0;
   int64_t scale_ = 0;      // the digits' position: value = 0.digits × radix^scale
   int64_t exponent_ = 0;   // the written exponent, saturated
   std::size_t kept_ = 0;
-  char digits_[kKeptDigits];
+  char digits_[kKeptDigits] = {};
 };
 
 }  // namespace injector
