@@ -1,15 +1,18 @@
 // LineReader with a tiny buffer against whole lines: dispatch must read the
-// same words of every line, the program post the same events and keep the
-// same state, and each line's event must be delivered before the next read
-// after that line's end.
+// same words of every line, with the same values as strtod and the integer
+// rules give the whole words (a long word comes as its short word), the
+// program post the same events and keep the same state, and each line's
+// event must be delivered before the next read after that line's end.
 //
 // Input: byte 0 chooses the buffer's size (1 to 64 bytes, from which lines
 // are bounded) and seeds where reads are cut; the other bytes are the
 // stream.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,38 @@ std::vector<std::string_view> wordsRead(std::string_view line) {
   std::size_t read = count > 0 ? injector::wordsReadBy(storage[0]) : 0;
   if (read == 0 || count < read) return {};
   return {storage, storage + read};
+}
+
+// What a word a command reads is worth to its handler.
+struct Value {
+  std::optional<uint64_t> real;  // the bits
+  std::optional<int64_t> wide, narrow;
+  bool one;
+  bool operator==(const Value&) const = default;
+};
+
+Value ourValue(std::string_view word) {
+  Value v{{}, injector::parseInteger<int64_t>(word), injector::parseInteger<int32_t>(word),
+          word == "1"};
+  if (auto real = injector::parseReal(word)) v.real = std::bit_cast<uint64_t>(*real);
+  return v;
+}
+
+Value referenceValue(std::string_view word) {
+  Value v{{}, reference::integer(word, 64), reference::integer(word, 32), word == "1"};
+  if (auto real = reference::real(word)) v.real = std::bit_cast<uint64_t>(*real);
+  return v;
+}
+
+// The command words alike, and each word after it worth the same.
+bool sameWordsRead(std::string_view bounded, std::string_view whole) {
+  std::vector<std::string_view> got = wordsRead(bounded), expected = wordsRead(whole);
+  if (got.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (i == 0 ? got[i] != expected[i] : !(ourValue(got[i]) == referenceValue(expected[i])))
+      return false;
+  }
+  return true;
 }
 
 bool sameEvent(const CGEvent& a, const CGEvent& b) {
@@ -84,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   while (reader.next(line)) {
     FUZZ_CHECK(bounded.size() < whole.size());
     FUZZ_CHECK(line.size() <= whole[bounded.size()].size());
-    FUZZ_CHECK(wordsRead(line) == wordsRead(whole[bounded.size()]));
+    FUZZ_CHECK(sameWordsRead(line, whole[bounded.size()]));
     bounded.emplace_back(line);
     injector::handleLine(got.state, line);
   }

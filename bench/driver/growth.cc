@@ -1,5 +1,6 @@
 // 4. Growth: the product's peak memory on ten times the mixed lines, and
-// its time and peak memory on one line ten times as long.
+// its time and peak memory, and the trace build's, on one line ten times as
+// long.
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -32,11 +33,12 @@ std::pair<double, double> measurePeak(const Settings& s, const std::vector<std::
   return {seconds, kib};
 }
 
-// The product's median peak RSS and time on `path` over `runs` runs.
-std::pair<double, double> productPeak(const Settings& s, const std::string& path, int runs) {
+// The median peak RSS and time of argv on `path` over `runs` runs.
+std::pair<double, double> medianPeak(const Settings& s, const std::vector<std::string>& argv,
+                                     const std::string& path, int runs) {
   std::vector<double> peaks, times;
   for (int run = 0; run < runs; ++run) {
-    auto [seconds, kib] = measurePeak(s, {s.injector}, path);
+    auto [seconds, kib] = measurePeak(s, argv, path);
     peaks.push_back(kib);
     times.push_back(seconds);
   }
@@ -61,8 +63,8 @@ void growthCase(Bench& bench) {
   std::vector<double> floor;
   for (int run = 0; run < rssRuns; ++run) floor.push_back(measurePeak(s, {"true"}, smallPath).second);
   report.row({label, "true (the floor of any process)", formatKiB(median(floor)) + " peak RSS", "", "", ""});
-  auto [smallPeak, smallTime] = productPeak(s, smallPath, rssRuns);
-  auto [largePeak, largeTime] = productPeak(s, largePath, rssRuns);
+  auto [smallPeak, smallTime] = medianPeak(s, {s.injector}, smallPath, rssRuns);
+  auto [largePeak, largeTime] = medianPeak(s, {s.injector}, largePath, rssRuns);
   std::remove(largePath.c_str());
   report.row({label, "input-injector, " + formatCount(static_cast<double>(small)) + " mixed lines",
               formatKiB(smallPeak) + " peak RSS", "", "", ""});
@@ -70,31 +72,59 @@ void growthCase(Bench& bench) {
               formatKiB(largePeak) + " peak RSS", format("%+.0f KiB", largePeak - smallPeak),
               "≤ 4 MiB, = the smaller", verdict(largePeak <= 4096 && largePeak <= smallPeak + kRssNoiseKiB)});
 
+  // One line ten times as long: time linear, and peak RSS within 4 MiB of
+  // what the same program takes on one short line, whether the line is
+  // spaces, which hold no word that counts, or one number word the command
+  // reads, as x or as y, in the product and in the trace build.
   long shortLine = s.quick ? 1000000 : 10000000;
   long longLine = shortLine * 10;
-  for (bool digits : {false, true}) {
-    const char* kind = digits ? "digits (M 1 ddd…)" : "spaces";
+  std::string onePath = s.workFile("one-line.txt");
+  writeOneMove(onePath);
+  struct Program {
+    const char* name;
+    std::string path;
+    double floor;
+  };
+  Program programs[] = {{"input-injector", s.injector, 0}, {"input-injector-trace", s.trace, 0}};
+  for (Program& program : programs) {
+    program.floor = medianPeak(s, {program.path}, onePath, rssRuns).first;
+    report.row({label, std::string(program.name) + ", one line M 1 1",
+                formatKiB(program.floor) + " peak RSS", "", "", ""});
+  }
+  std::remove(onePath.c_str());
+  struct Kind {
+    LongLine line;
+    const char* name;
+  };
+  const Kind kinds[] = {{LongLine::spaces, "spaces"},
+                        {LongLine::numberAsX, "digits as x (M ddd… 1)"},
+                        {LongLine::numberAsY, "digits as y (M 1 ddd…)"}};
+  for (const Kind& kind : kinds) {
     std::string a = s.workFile("line-short.txt"), b = s.workFile("line-long.txt");
-    writeLongLine(a, shortLine, digits);
-    writeLongLine(b, longLine, digits);
+    writeLongLine(a, shortLine, kind.line);
+    writeLongLine(b, longLine, kind.line);
     runOnFile(s, {"cat"}, a);
     runOnFile(s, {"cat"}, b);
-    auto [peakA, timeA] = productPeak(s, a, s.runs);
-    auto [peakB, timeB] = productPeak(s, b, s.runs);
+    for (const Program& program : programs) {
+      // The spaces line is the same for both builds: the product's rows show it.
+      if (kind.line == LongLine::spaces && &program != &programs[0]) continue;
+      auto [peakA, timeA] = medianPeak(s, {program.path}, a, s.runs);
+      auto [peakB, timeB] = medianPeak(s, {program.path}, b, s.runs);
+      std::string subject = &program == &programs[0] ? "one line of " : "trace, one line of ";
+      subject += kind.name;
+      std::string sizeA = format("%.0f MB", static_cast<double>(shortLine) / 1e6);
+      std::string sizeB = format("%.0f MB", static_cast<double>(longLine) / 1e6);
+      report.row({label, subject + ", " + sizeA, formatSeconds(timeA) + ", " + formatKiB(peakA), "",
+                  "", ""});
+      double timeRatio = timeB / timeA;
+      double overFloor = peakB - program.floor;
+      report.row({label, subject + ", " + sizeB, formatSeconds(timeB) + ", " + formatKiB(peakB),
+                  format("time %.1f×, ", timeRatio) + format("RSS %+.0f KiB", overFloor),
+                  "time linear, RSS ≤ one line + 4 MiB",
+                  verdict(timeRatio <= 13 && overFloor <= 4096)});
+    }
     std::remove(a.c_str());
     std::remove(b.c_str());
-    std::string sizeA = format("%.0f MB", static_cast<double>(shortLine) / 1e6);
-    std::string sizeB = format("%.0f MB", static_cast<double>(longLine) / 1e6);
-    report.row({label, std::string("one line of ") + kind + ", " + sizeA,
-                formatSeconds(timeA) + ", " + formatKiB(peakA), "", "", ""});
-    double timeRatio = timeB / timeA, peakRatio = peakB / peakA;
-    // Spaces hold no word that counts, so the line is not kept; a number
-    // word the command reads is kept whole.
-    report.row({label, std::string("one line of ") + kind + ", " + sizeB,
-                formatSeconds(timeB) + ", " + formatKiB(peakB),
-                format("time %.1f×, ", timeRatio) + format("RSS %.1f×", peakRatio),
-                digits ? "linear (≈ 10×, not more)" : "time linear, RSS flat",
-                verdict(timeRatio <= 13 && peakRatio <= (digits ? 13 : 1.5))});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "report.h"
@@ -60,19 +61,19 @@ void writeMixed(const std::string& path, long count) {
   std::fclose(file);
 }
 
-void writeLongLine(const std::string& path, long bytes, bool digits) {
+void writeLongLine(const std::string& path, long bytes, LongLine kind) {
   FILE* file = create(path);
-  std::string chunk(1 << 20, digits ? '7' : ' ');
-  long left = bytes;
-  if (digits) {
-    std::fputs("M 1 ", file);
-    left -= 4;
-  }
+  std::string chunk(1 << 20, kind == LongLine::spaces ? ' ' : '7');
+  const char* before = kind == LongLine::numberAsX ? "M " : kind == LongLine::numberAsY ? "M 1 " : "";
+  const char* after = kind == LongLine::numberAsX ? " 1" : "";
+  std::fputs(before, file);
+  long left = bytes - static_cast<long>(std::strlen(before) + std::strlen(after));
   while (left > 0) {
     long n = std::min<long>(left, static_cast<long>(chunk.size()));
     std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), file);
     left -= n;
   }
+  std::fputs(after, file);
   std::fputc('\n', file);
   std::fclose(file);
 }

@@ -19,8 +19,13 @@ void writeMoves(const std::string& path, long count, const char* form);
 // leaves nothing held.
 void writeMixed(const std::string& path, long count);
 
-// One line of `bytes` bytes: spaces, or "M 1 " and then digits.
-void writeLongLine(const std::string& path, long bytes, bool digits);
+// What one long line holds: spaces only, or a move whose x or whose y is
+// one number word of digits.
+enum class LongLine { spaces, numberAsX, numberAsY };
+
+// One line of `bytes` bytes: spaces, "M " then digits then " 1", or "M 1 "
+// then digits.
+void writeLongLine(const std::string& path, long bytes, LongLine kind);
 
 // The one line "M 1 1", which the start-up cases run on.
 void writeOneMove(const std::string& path);

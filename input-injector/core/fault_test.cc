@@ -264,10 +264,11 @@ TEST(Faults, GigabyteStreamKeepsMemoryFlat) {
   }
 }
 
-// Nor with the length of one line, when what makes it long is not a word
-// that counts: 100 MB of junk after a command's words, of one word that
-// names no command, or of spaces between the words, each without a line
-// feed until its end, peak no higher than a megabyte of short lines.
+// Nor with the length of one line, whatever makes it long: 100 MB of junk
+// after a command's words, of one word that names no command, of spaces
+// between the words, or of one number word the command reads (as x, as y,
+// or the leading zeros of a button), each without a line feed until its
+// end, peak no higher than a megabyte of short lines.
 TEST(Faults, HundredMegabyteLineKeepsMemoryFlat) {
   constexpr std::size_t kLine = 100 * 1000 * 1000;
   struct Shape {
@@ -278,6 +279,9 @@ TEST(Faults, HundredMegabyteLineKeepsMemoryFlat) {
       {"junk after M 1 2", "M 1 2 ", "x", "\nM 3 4\n"},
       {"one word", "", "x", "\nM 3 4\n"},
       {"spaces between the words", "M 1", " ", "2\n"},
+      {"a number word as x", "M ", "7", " 1\n"},
+      {"a number word as y", "M 1 ", "7", "\n"},
+      {"zeros before a button", "D ", "0", "1 5 5\n"},
   };
   for (const char* path : executablesGivenInput()) {
     long small = peakMemoryKiB(path, 1LL << 20);

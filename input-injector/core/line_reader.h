@@ -5,14 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/numbers.h"
+
 namespace injector {
 
 // Reads lines from a file descriptor, each without its line feed or the
 // carriage return before it. Of a line that fills the buffer before its
 // line feed comes, only the part that can still matter is kept, which
-// dispatch handles as it would the whole line (partThatMatters): memory is
-// bounded by the words that count, not by the line. The words a command
-// reads are kept whole, as their exact values need them.
+// dispatch handles as it would the whole line (partThatMatters), and each
+// long word the command reads is kept as its short word (NumberWord), which
+// reads the same: memory is bounded whatever the line.
 class LineReader {
  public:
   // The buffer's size at the start, and so the length from which a line is
@@ -29,9 +31,13 @@ class LineReader {
   bool next(std::string_view& line);
 
  private:
+  bool nextAfterReads(std::string_view& line);
+  std::string_view handOver(std::size_t stop, bool newline);
   bool fill();
   bool readMore();
   bool bound();
+  void shortenWords();
+  std::string_view releaseHeld(std::string_view line);
   void skipLine(std::size_t kept);
 
   int fd_;
@@ -40,6 +46,11 @@ class LineReader {
   std::size_t scanned_ = 0;  // bytes before this hold no line feed
   std::size_t end_ = 0;      // end of the bytes read so far
   bool ended_ = false;
+  // The bytes read so far of the word the line is in the middle of, when it
+  // is a long word the command reads; in the buffer it starts with a
+  // stand-in of kStandIn bytes for them.
+  NumberWord held_;
+  std::size_t heldWord_ = 0;  // its place among the line's words, 0 for none
 };
 
 }  // namespace injector

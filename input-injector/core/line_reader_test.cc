@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "core/dispatch.h"
 #include "core/line_reader.h"
+#include "core/numbers.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
@@ -48,16 +51,120 @@ TEST(LineReader, Framing) {
 }
 
 // The lines around a long one come whole, and of the long line the words
-// that count: a number word longer than any buffer is handed over whole.
+// that count; a number word longer than any buffer comes as its short word.
 TEST(LineReader, LinesLongerThanTheBuffer) {
-  const std::string digits(3 * 1000 * 1000, '7');
+  const std::string zeros(3 * 1000 * 1000, '0');
+  const std::string x = "0." + zeros + "15e3000001";  // 1.5
+  const std::string y = std::string(3 * 1000 * 1000, '7');
   const std::string junk(3 * 1000 * 1000, 'x');
-  std::vector<std::string> lines = readLines("a\n" + junk + "\nM 1 " + digits + " " + junk + "\nb");
+  std::vector<std::string> lines =
+      readLines("a\n" + junk + "\nM " + x + " " + y + " " + junk + "\nb");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "a");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], "M 1 " + digits + " ");
   EXPECT_EQ(lines[3], "b");
+  ASSERT_LE(lines[2].size(), 2 * NumberWord::kLongest) << lines[2].substr(0, 80);
+  std::string_view words[kMaxWords];
+  ASSERT_EQ(splitWords(lines[2], words), 3u);
+  EXPECT_EQ(words[0], "M");
+  EXPECT_EQ(parseReal(words[1]), 1.5);
+  EXPECT_EQ(parseReal(words[2]), HUGE_VAL);
+}
+
+// What dispatch reads of a line: for each word its command reads, the bits
+// of its real, its integers and whether it is "1".
+std::vector<std::string> readingsOf(std::string_view line) {
+  std::string_view words[kMaxWords];
+  std::size_t count = splitWords(line, words);
+  std::size_t read = count > 0 ? wordsReadBy(words[0]) : 0;
+  if (read == 0 || count < read) return {};
+  std::vector<std::string> readings{std::string(words[0])};
+  for (std::size_t i = 1; i < read; ++i) {
+    std::string r;
+    if (auto real = parseReal(words[i])) {
+      uint64_t bits;
+      std::memcpy(&bits, &*real, sizeof bits);
+      r += std::to_string(bits);
+    }
+    auto wide = parseInteger<int64_t>(words[i]);
+    auto narrow = parseInteger<int32_t>(words[i]);
+    r += "/" + (wide ? std::to_string(*wide) : "") + "/" + (narrow ? std::to_string(*narrow) : "");
+    r += words[i] == "1" ? "/one" : "";
+    readings.push_back(r);
+  }
+  return readings;
+}
+
+// Long words a command reads, of every form, read as the whole words do,
+// whatever the buffer and wherever their bytes fall in it; the words around
+// them stay where they are.
+TEST(LineReader, LongWordsReadAsTheWholeWords) {
+  const std::string m(200000, '0');
+  const std::string nines(200000, '9');
+  const std::string halfway = "9007199254740993";  // halfway between two doubles
+  const std::string combining = "\xcc\x81";
+  const std::string prepend = "\xd8\x80";  // joins the space after it
+  std::string joined;  // spaces all through, none of which separates
+  for (int i = 0; i < 100000; ++i) joined += " " + combining;
+  const std::vector<std::string> lines = {
+      "M " + m + "1 " + m + "2",
+      "M 1 " + halfway + m,
+      "M 1 " + halfway + "." + m + "1",
+      "M -" + halfway + m + "e-200000 .5",
+      "M 1e" + nines + " 1e-" + nines,
+      "M " + nines + " -" + nines + ".5",
+      "M 0x" + m + "1p-4 0x1" + m + "p-800000",
+      "M nan(" + nines + ") -nan(0x" + m + "1f)",
+      "M infinity" + m + " " + m + "x",
+      "D " + m + "2 " + m + "5 " + m + "7",
+      "U -" + m + " " + m + ".0 -" + m,
+      "K " + m + "56 " + m + "1",
+      "K 56 " + m,
+      "W -" + m + "30",
+      "W " + m + nines,
+      "M " + m + combining + " 5",
+      "M 5 " + m + " " + combining + m + " 6",
+      "M " + m + "5\r\r 6",
+      "M " + m + "    " + m + "7\r",
+      "M 1 " + m + "7",
+      "M " + m + prepend + " 5 6",
+      "M 1 x" + joined + " 7",
+      "M " + m + prepend + joined + " 8",
+      "M " + m + " " + prepend + " " + m + "7 8",
+  };
+  std::string stream;
+  for (const std::string& line : lines) stream += line + "\n";
+  stream += "M 3 " + m + "3";  // the last line, without a line feed
+  std::vector<std::string> whole(lines);
+  whole[18].pop_back();  // the carriage return before the line feed
+  whole.push_back("M 3 " + m + "3");
+  for (std::size_t boundFrom : {std::size_t{7}, std::size_t{1000}, std::size_t{4099},
+                                LineReader::kBoundFrom}) {
+    std::vector<std::string> got = readLines(stream, boundFrom);
+    ASSERT_EQ(got.size(), whole.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_LE(got[i].size(), 8 * NumberWord::kLongest) << "line " << i << ", from " << boundFrom;
+      EXPECT_EQ(readingsOf(got[i]), readingsOf(whole[i])) << "line " << i << ", from " << boundFrom;
+    }
+  }
+}
+
+// Wherever the buffer's end falls in a long word, the code point at its end
+// still decides whether the space after it separates.
+TEST(LineReader, ALongWordEndsWhereTheWholeWordDoes) {
+  const std::string prepend = "\xd8\x80";  // joins the space after it
+  const std::string combining = "\xcc\x81";  // joins the space before it
+  std::string stream;
+  std::vector<std::string> whole;
+  for (std::size_t pad = 3000; pad < 3000 + 2100; ++pad) {
+    whole.push_back("M " + std::string(pad, '0') + prepend + " 5 6");
+    whole.push_back("M 1 " + std::string(pad, '0') + " " + combining + " 7");
+  }
+  for (const std::string& line : whole) stream += line + "\n";
+  std::vector<std::string> got = readLines(stream, 1024);
+  ASSERT_EQ(got.size(), whole.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(readingsOf(got[i]), readingsOf(whole[i])) << "line " << i;
 }
 
 // A non-blocking descriptor that has nothing yet is not the end of input.
