@@ -299,21 +299,23 @@ TEST(Faults, HundredMegabyteLineKeepsMemoryFlat) {
 }
 
 // A word that counts, of 100 MB, under a limit on the address space that
-// it does not fit: the program ends in silence, without a signal, having
-// posted what came before it and nothing after.
-TEST(Faults, MemoryThatRunsOutEndsInSilence) {
+// a copy of it would not fit: it is read in bounded memory, so the program
+// posts every line and ends in silence with status 0.
+TEST(Faults, AHugeWordUnderAMemoryLimitIsStillRead) {
   std::string input = "M 1 2\nM " + std::string(100 * 1000 * 1000, '1') + " 2\nM 3 4\n";
   for (const char* path : executablesGivenInput()) {
     SCOPED_TRACE(path);
     Child child("prlimit", {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
                 {"--as=" + std::to_string(128 << 20), "--", path});
-    child.write(input);
+    EXPECT_TRUE(child.write(input));
     process_testing::Exit outcome = child.finish(60000);
     EXPECT_EQ(outcome.signal, 0);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     if (std::string(path) == TRACE_PATH) {
-      EXPECT_EQ(outcome.out, "mouseMoved x=1 y=2 button=0 clicks=1 flags=0x0\n");
+      EXPECT_EQ(outcome.out,
+                "mouseMoved x=1 y=2 button=0 clicks=1 flags=0x0\nmouseMoved x=inf y=2 button=0 clicks=1 flags=0x0\n"
+                "mouseMoved x=3 y=4 button=0 clicks=1 flags=0x0\n");
     } else {
       EXPECT_EQ(outcome.out, "");
     }
