@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace wayland_testing {
@@ -71,7 +72,10 @@ Product::Product(const std::string& path, const Compositor& compositor, Observer
       }
     }
   }
-  throw std::runtime_error("no probe move reached the observer: " + joined(startUp_) +
+  // Where the check, beside the product, would have the events go now.
+  std::string check = std::filesystem::path(path).replace_filename("input-injector-check");
+  std::string says = std::filesystem::exists(check) ? process_testing::run(check, "", env, {"--json"}).out : "";
+  throw std::runtime_error("no probe move reached the observer: " + joined(startUp_) + "\nthe check says: " + says +
                            "\ncompositor log: " + compositor.log());
 }
 
