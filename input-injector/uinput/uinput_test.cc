@@ -215,12 +215,14 @@ TEST_F(UinputTest, PointerPositions) {
 }
 
 // The contract's buttons (testing/contract.h), from a device that has sent
-// nothing: its first press moves the pointer first.
+// nothing: its first press moves the pointer first, as from a point off the
+// box.
 TEST_F(UinputTest, ButtonsPressWhereTheLineSays) {
   const contract_testing::Buttons buttons = contract_testing::buttons();
   Point at;
   std::vector<ButtonEvent> events = pointerEvents(frames(buttons.stream), at);
-  EXPECT_EQ(describe(events), describe(contract_testing::withMoves(buttons, {-1, -1})));
+  const Point nowhere{-1, -1};
+  EXPECT_EQ(describe(events), describe(contract_testing::withMoves(buttons, nowhere)));
 }
 
 // The contract's wheel (testing/contract.h): both columns, the clicks as
