@@ -34,6 +34,9 @@ std::vector<Position> positions(const geometry::Box& box, Point from) {
       {m(left + 2.5, top - 2.5), at(left + 2.5, top), at(left + 3, top)},
       // Inside the last pixel: kept, or rounded up and clamped to it.
       {m(right + 0.5, bottom + 0.75), at(right + 0.5, bottom + 0.75), at(right, bottom), false, false, true},
+      // Nearest to the box's far edge, past its last 1/256 pixel: that step,
+      // or the last pixel.
+      {m(right + 0.999, top + 2), at(right + 0.99609375, top + 2), at(right, top + 2), false, false, true},
       // Off the box: clamped to its edge.
       {m(left - 50, top + 5000), at(left, bottom), at(left, bottom)},
       {"M 1e300 -1e300", at(right, top), at(right, top)},

@@ -22,7 +22,7 @@ struct Position {
   // The lines, sent with the pointer at the start.
   std::string stream;
   // Where the pointer ends on a backend whose positions keep the 1/256
-  // pixel the product sends (wlroots, mutter, KWin 6).
+  // pixel the product sends (wlroots, mutter, KWin 6, uinput).
   Point kept;
   // Where it ends on one that takes whole pixels (X, KWin 5, Windows).
   Point rounded;

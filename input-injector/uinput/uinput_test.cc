@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "testing/check_run.h"
+#include "testing/contract.h"
 #include "testing/vm/evdev_reader.h"
 #include "testing/process.h"
 
@@ -24,6 +26,8 @@ namespace {
 
 using process_testing::Child;
 using vm_testing::EvdevReader;
+using contract_testing::ButtonEvent;
+using contract_testing::Point;
 
 // The product's environment: no compositor, no X display.
 const std::vector<std::string> kNoDisplay = {"WAYLAND_DISPLAY", "DISPLAY"};
@@ -154,6 +158,84 @@ TEST_F(UinputTest, PointerFrames) {
        {axes(2560, 2560), "BTN_RIGHT 1", "ABS_X 5120", "BTN_RIGHT 0"}},
   };
   for (const Case& c : cases) EXPECT_EQ(frames(c.input), c.frames) << c.name;
+}
+
+// The kernel's default layout, where the contract's tables run.
+constexpr geometry::Box kBox{0, 0, 1920, 1080};
+
+// What the frames say of the pointer, read back into the box's pixels (256
+// axis values a pixel): a move at each frame of axes, a press or release at
+// each of a button, the pointer at `at` when the frames begin.
+std::vector<ButtonEvent> pointerEvents(const std::vector<std::string>& frames, Point& at) {
+  constexpr std::pair<const char*, int> kButtons[] = {{"BTN_LEFT", 0}, {"BTN_MIDDLE", 1}, {"BTN_RIGHT", 2}};
+  std::vector<ButtonEvent> events;
+  for (const std::string& frame : frames) {
+    std::istringstream words(frame);
+    std::string code;
+    bool moved = false;
+    for (int64_t value; words >> code >> value;) {
+      if (code == "ABS_X") at.x = static_cast<double>(kBox.x) + static_cast<double>(value) / 256;
+      if (code == "ABS_Y") at.y = static_cast<double>(kBox.y) + static_cast<double>(value) / 256;
+      moved = moved || code.starts_with("ABS_");
+      for (auto [name, button] : kButtons) {
+        if (code == name) events.push_back({value ? ButtonEvent::press : ButtonEvent::release, button, at});
+      }
+    }
+    if (moved) events.push_back({ButtonEvent::move, 0, at});
+  }
+  return events;
+}
+
+std::string describe(const std::vector<ButtonEvent>& events) {
+  constexpr const char* kKinds[] = {"move", "press", "release"};
+  std::string text;
+  for (const ButtonEvent& e : events)
+    text += std::string(kKinds[e.kind]) + " " + std::to_string(e.button) + " " + contract_testing::describe(e.at) + "\n";
+  return text;
+}
+
+// The contract's positions (testing/contract.h): the device's axes keep the
+// 1/256 pixel, and a stream that moves nothing sends no frame after the move
+// to the start.
+TEST_F(UinputTest, PointerPositions) {
+  const Point from{100, 200};
+  for (const contract_testing::Position& c : contract_testing::positions(kBox, from)) {
+    std::vector<std::string> got = frames("M 100 200\n" + c.stream + "\n");
+    ASSERT_FALSE(got.empty()) << c.stream;
+    EXPECT_EQ(got.front(), axes(25600, 51200)) << c.stream;
+    Point at;
+    std::vector<ButtonEvent> events = pointerEvents(got, at);
+    EXPECT_EQ(at, c.kept) << c.stream << ": " << contract_testing::describe(at);
+    if (c.stays) {
+      EXPECT_EQ(got.size(), 1u) << c.stream << ": " << describe(events);
+    }
+    bool pressed = std::ranges::any_of(events, [](const ButtonEvent& e) { return e.kind == ButtonEvent::press; });
+    EXPECT_EQ(pressed, c.presses) << c.stream << ": " << describe(events);
+  }
+}
+
+// The contract's buttons (testing/contract.h), from a device that has sent
+// nothing: its first press moves the pointer first, as from a point off the
+// box.
+TEST_F(UinputTest, ButtonsPressWhereTheLineSays) {
+  const contract_testing::Buttons buttons = contract_testing::buttons();
+  Point at;
+  std::vector<ButtonEvent> events = pointerEvents(frames(buttons.stream), at);
+  const Point nowhere{-1, -1};
+  EXPECT_EQ(describe(events), describe(contract_testing::withMoves(buttons, nowhere)));
+}
+
+// The contract's wheel (testing/contract.h): both columns, the clicks as
+// REL_WHEEL and the pixels as REL_WHEEL_HI_RES, at evdev's 120 a click of
+// 10 pixels.
+TEST_F(UinputTest, WheelTurnsClicksAndPixels) {
+  const contract_testing::Wheel wheel = contract_testing::wheel();
+  std::vector<std::string> expected;
+  for (const contract_testing::Turn& turn : wheel.turns) {
+    std::string hiRes = "REL_WHEEL_HI_RES " + std::to_string(turn.pixels * 12);
+    expected.push_back(turn.clicks ? "REL_WHEEL " + std::to_string(turn.clicks) + " " + hiRes : hiRes);
+  }
+  EXPECT_EQ(frames(wheel.stream), expected);
 }
 
 TEST_F(UinputTest, KeysWheelAndBadLines) {
