@@ -155,7 +155,8 @@ TEST_P(MutterSink, WheelStepsAndPixels) {
 // The contract's wheel (testing/contract.h): on the emulated input whole
 // clicks of 10 pixels, each one scroll event of 120, with the carry; on the
 // bus the pixels, which mutter passes on through its own fixed point,
-// within 1/32 pixel. The frames that end a scroll on the bus are the case
+// within 1/32 pixel, and their 120ths a click from that, cut to a whole one
+// (so within one). The frames that end a scroll on the bus are the case
 // above's.
 TEST_P(MutterSink, TheContractsWheel) {
   const contract_testing::Wheel wheel = contract_testing::wheel();
@@ -174,7 +175,8 @@ TEST_P(MutterSink, TheContractsWheel) {
   ASSERT_EQ(seen.size(), 2 * wheel.turns.size()) << joined(seen);
   for (std::size_t i = 0; i < wheel.turns.size(); ++i) {
     const contract_testing::Turn& turn = wheel.turns[i];
-    EXPECT_EQ(seen[2 * i], "axis_value120 0 " + std::to_string(-turn.pixels * 12)) << i;
+    ASSERT_TRUE(seen[2 * i].starts_with("axis_value120 0 ")) << seen[2 * i];
+    EXPECT_NEAR(std::stod(seen[2 * i].substr(16)), static_cast<double>(-turn.pixels * 12), 1) << seen[2 * i];
     ASSERT_TRUE(seen[2 * i + 1].starts_with("axis 0 ")) << seen[2 * i + 1];
     EXPECT_NEAR(std::stod(seen[2 * i + 1].substr(7)), static_cast<double>(-turn.pixels), 1.0 / 32) << seen[2 * i + 1];
   }
