@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -225,6 +226,10 @@ TEST(StartUpBound, AProbeWithoutAProcessIsGivenUp) {
   x11_testing::FakeXServer silent = x11_testing::FakeXServer::silent();
   const std::string display = "unix/" + silent.name();
   Env env = plus(kNothing, {"DISPLAY=" + display, "XDG_RUNTIME_DIR=/nonexistent", "HOME=/nonexistent"});
+  // A sanitized build's leak check stops the world from a process of its
+  // own at the end, which the limit forbids: that check only stays out.
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
   Wrapper wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1", "--"};
   expectGivenUp(env,
                 x11_testing::checkFailing(display, "X display " + display +
