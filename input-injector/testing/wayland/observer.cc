@@ -49,32 +49,28 @@ std::vector<std::string> Observer::drain(int quietMs) {
 }
 
 Product::Product(const std::string& path, const Compositor& compositor, Observer& observer,
-                 const std::vector<std::string>& extraEnvironment, int probeX, int probeY) {
-  std::vector<std::string> env = compositor.clientEnvironment();
-  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
-  // A compositor that many tests start at once may take longer than the
-  // product's start-up bound to open its way in; the product then rightly
-  // drops its events. A new product tries again, twice at the most, so
-  // that a test waits for the compositor, not for luck.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (child_) startUp_.push_back("(no probe move within 10 s: the product is started again)");
-    child_.emplace(path, env);
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (int probe = 0; Clock::now() < deadline; ++probe) {
-      int step = probe % 2;
-      child_->write("M " + std::to_string(probeX + step) + " " + std::to_string(probeY + step) + "\n");
-      while (auto line = observer.next(100)) {
-        startUp_.push_back(*line);
-        if (line->starts_with("motion ")) {
-          for (std::string& rest : observer.drain()) startUp_.push_back(std::move(rest));
-          return;
-        }
+                 const std::vector<std::string>& extraEnvironment, int probeX, int probeY)
+    : env_([&] {
+        std::vector<std::string> env = compositor.clientEnvironment();
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        return env;
+      }()),
+      child_(path, env_) {
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  for (int probe = 0; Clock::now() < deadline; ++probe) {
+    int step = probe % 2;
+    child_.write("M " + std::to_string(probeX + step) + " " + std::to_string(probeY + step) + "\n");
+    while (auto line = observer.next(100)) {
+      startUp_.push_back(*line);
+      if (line->starts_with("motion ")) {
+        for (std::string& rest : observer.drain()) startUp_.push_back(std::move(rest));
+        return;
       }
     }
   }
   // Where the check, beside the product, would have the events go now.
   std::string check = std::filesystem::path(path).replace_filename("input-injector-check");
-  std::string says = std::filesystem::exists(check) ? process_testing::run(check, "", env, {"--json"}).out : "";
+  std::string says = std::filesystem::exists(check) ? process_testing::run(check, "", env_, {"--json"}).out : "";
   throw std::runtime_error("no probe move reached the observer: " + joined(startUp_) + "\nthe check says: " + says +
                            "\ncompositor log: " + compositor.log());
 }

@@ -49,15 +49,17 @@ class Product {
   Product(const std::string& path, const Compositor& compositor, Observer& observer,
           const std::vector<std::string>& extraEnvironment = {}, int probeX = 1, int probeY = 1);
 
-  void write(const std::string& bytes) { child_->write(bytes); }
+  void write(const std::string& bytes) { child_.write(bytes); }
   // Closes its input and waits for its end.
-  process_testing::Exit finish() { return child_->finish(); }
+  process_testing::Exit finish() { return child_.finish(); }
   // What the observer printed while the product's devices appeared.
   const std::vector<std::string>& startUp() const { return startUp_; }
-  pid_t pid() const { return child_->pid(); }
+  pid_t pid() const { return child_.pid(); }
 
  private:
-  std::optional<process_testing::Child> child_;
+  // What it runs with, kept for the check that a failed probe asks.
+  std::vector<std::string> env_;
+  process_testing::Child child_;
   std::vector<std::string> startUp_;
 };
 
