@@ -5,9 +5,11 @@
 #include "uinput/uinput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
 
 #include "core/wheel_units.h"
 #include "uinput/device.h"
@@ -25,6 +27,14 @@ using std::chrono::milliseconds;
 // a reader already watching comes (the console's keyboard needs no open).
 constexpr milliseconds kCompositorWait{2000};
 constexpr milliseconds kAloneWait{500};
+
+// libinput debounces buttons as if they were worn switches: a change of a
+// button within 25 ms of that button's last change is held back (a release
+// then lands after the moves that follow it) or, as a bounce, dropped with
+// the next one (a second click right after the first is lost). A change of
+// the button that changed last waits until this long after that change;
+// any other button's change resets libinput's watch, and keys have none.
+constexpr std::chrono::microseconds kButtonSettle{26000};
 
 class Uinput final : public Backend {
  public:
@@ -106,7 +116,11 @@ class Uinput final : public Backend {
   void button(uint16_t evdev, CGPoint at, bool press) override {
     if (!ready()) return;
     moveTo(at);
-    if (!failed_) send({uinput::event(EV_KEY, evdev, press ? 1 : 0)});
+    if (failed_) return;
+    if (evdev == lastButton_) std::this_thread::sleep_until(lastButtonAt_ + kButtonSettle);
+    send({uinput::event(EV_KEY, evdev, press ? 1 : 0)});
+    lastButton_ = evdev;
+    lastButtonAt_ = std::chrono::steady_clock::now();
   }
 
   void key(uint16_t evdev, bool press) override {
@@ -133,6 +147,10 @@ class Uinput final : public Backend {
   // move is sent whatever it is.
   int32_t x_ = -1, y_ = -1;
   backend::WheelSteps wheel_;
+  // The button that changed last (0 for none yet) and when, on the clock
+  // of the kernel's event times.
+  uint16_t lastButton_ = 0;
+  std::chrono::steady_clock::time_point lastButtonAt_;
 };
 
 Attempt connect(std::optional<uinput::Screen> layout, milliseconds wait) {
