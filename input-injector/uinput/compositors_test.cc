@@ -31,8 +31,8 @@ enum class Way { uinput, wlroots };
 enum class Wheel { clicks, pixels };
 
 // One line of the table: a compositor, the way it takes and how its
-// windows see the wheel. ctest runs the lines of the compositors this
-// machine has in the versions that start here (uinput/CMakeLists.txt).
+// windows see the wheel. Which lines ctest runs, by the Debian release or
+// the version a compositor prints, is uinput/CMakeLists.txt's choice.
 struct Desktop {
   const char* name;
   Launch (*launch)();
