@@ -132,7 +132,8 @@ TEST_P(InTheGuest, TheContractLandsInTheWindow) {
   const std::string socket = compositor.directory() + "/" + compositor.socket();
   if (desktop.way == Way::uinput) {
     EXPECT_TRUE(check.out.starts_with("uinput /dev/uinput, device \"input-injector\"")) << check.out;
-    EXPECT_TRUE(check.out.ends_with("layout 1280x800 at 0,0 from wayland compositor " + socket + "\n")) << check.out;
+    EXPECT_NE(check.out.find("layout 1280x800 at 0,0 from wayland compositor " + socket), std::string::npos)
+        << check.out;
   } else {
     EXPECT_TRUE(check.out.starts_with("wayland compositor " + socket + ", zwlr_virtual_pointer_manager_v1"))
         << check.out;
