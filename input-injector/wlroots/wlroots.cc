@@ -73,8 +73,7 @@ class Wlroots final : public Backend {
     const wayland::Global* keyboards = connection_->find(kKeyboardManager);
     const wayland::Global* seat = connection_->find(wl_seat_interface.name);
     const std::string where = "wayland compositor " + connection_->socketPath();
-    seat_ = static_cast<wl_seat*>(connection_->bind(*seat, &wl_seat_interface, 7));
-    wl_seat_add_listener(seat_, &kSeatListener, &seatInfo_);
+    if (seat) bindSeat(*seat);
     pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
         connection_->bind(*pointers, &zwlr_virtual_pointer_manager_v1_interface, 2));
     keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
@@ -83,11 +82,24 @@ class Wlroots final : public Backend {
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
 
     bool announced = !(seatInfo_.capabilities & WL_SEAT_CAPABILITY_POINTER);
+    // Without a seat the pointer is made for none, which the protocol
+    // allows: the compositor puts it on a seat of its own choosing, making
+    // that seat if it has none yet (phoc 0.24 makes its seat at the first
+    // input device).
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
     // A compositor that refuses virtual devices says so with a protocol
     // error.
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+    if (!seat_) {
+      // The seat it made for the pointer, announced by now; the virtual
+      // keyboard, whose seat may not be null, goes there.
+      seatMade_ = true;
+      if (const wayland::Global* made = connection_->find(wl_seat_interface.name)) {
+        bindSeat(*made);
+        if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+      }
+    }
     if (announced) clientsAsk();
     // The keymap such a seat's keys will go with, compiled now so that the
     // check can tell which it is.
@@ -103,8 +115,7 @@ class Wlroots final : public Backend {
     geometry::Box box = layout_.box();
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
-                       ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
-                       keymapWords() + ", ";
+                       ", " + seatWords() + ", " + keymapWords() + ", ";
     if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
     return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
@@ -131,12 +142,25 @@ class Wlroots final : public Backend {
   }
   void key(uint16_t evdev, bool press) override {
     // A keyboard not yet made holds no key: a release (release-all.txt's)
-    // has nothing to release, and makes none.
-    if (!keyboardTried_ && !press) return;
+    // has nothing to release, and makes none. Nor is one made without a
+    // seat to name.
+    if ((!keyboardTried_ && !press) || !seat_) return;
     if (!keyboardTried_) makeKeyboard();
     if (!keyboard_) return;
     awaitClients();
     keyboard_->key(evdev, press);
+  }
+
+  void bindSeat(const wayland::Global& seat) {
+    seat_ = static_cast<wl_seat*>(connection_->bind(seat, &wl_seat_interface, 7));
+    wl_seat_add_listener(seat_, &kSeatListener, &seatInfo_);
+  }
+
+  // The seat, in words for describe().
+  std::string seatWords() const {
+    if (!seat_) return "no seat (the compositor made none for the virtual pointer: keys are dropped)";
+    std::string name = "seat " + (seatInfo_.name.empty() ? std::string("(unnamed)") : seatInfo_.name);
+    return seatMade_ ? name + " (made for the virtual pointer)" : name;
   }
 
   bool seatHasKeyboard() const { return seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD; }
@@ -195,8 +219,11 @@ class Wlroots final : public Backend {
   std::unique_ptr<wayland::Connection> owned_;
   wayland::Connection* connection_;
   wayland::OutputLayout layout_;
+  // Null on a compositor that has no seat, and made none for the pointer.
   wl_seat* seat_ = nullptr;
   SeatInfo seatInfo_;
+  // The compositor had no seat before the pointer.
+  bool seatMade_ = false;
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
   // The default keymap, on a seat without a keyboard, until the keyboard
@@ -212,7 +239,8 @@ class Wlroots final : public Backend {
 
 // Whether the compositor offers what the backend needs, before anything is
 // bound: one without either virtual input manager is not a wlroots
-// compositor. Connected, with no line, when it does.
+// compositor. Connected, with no line, when it does; a seat it need not
+// have yet.
 Outcome offers(const wayland::Connection& connection) {
   bool pointers = connection.find(kPointerManager), keyboards = connection.find(kKeyboardManager);
   if (!pointers && !keyboards)
@@ -223,8 +251,6 @@ Outcome offers(const wayland::Connection& connection) {
     return {Outcome::refused, where + " offers no " + (pointers ? kKeyboardManager : kPointerManager) +
                                   ": use a wlroots compositor (sway, Hyprland, river, Wayfire, labwc), whose "
                                   "virtual input protocols it needs"};
-  if (!connection.find(wl_seat_interface.name))
-    return {Outcome::refused, where + " has no seat (wl_seat): nothing could receive input"};
   return {Outcome::connected, ""};
 }
 

@@ -134,6 +134,45 @@ Launch cage() {
           {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"}};
 }
 
+Launch labwc(const std::string& rcXml) {
+  Launch launch{{"labwc", "-C", "{dir}/labwc"},
+                {{"labwc/rc.xml", rcXml.empty() ? "<labwc_config/>\n" : rcXml}},
+                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                 "WLR_HEADLESS_OUTPUTS=1"}};
+  return launch;
+}
+
+Launch phoc() {
+  // No dconf: its settings come from the schemas' defaults.
+  return {{"phoc", "-C", "{dir}/phoc.ini"},
+          {{"phoc.ini", "[core]\nxwayland=false\n"}},
+          {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "GSETTINGS_BACKEND=memory"}};
+}
+
+Version phocVersion() { return versionOf("phoc --version"); }
+
+Launch mir(bool virtualInput) {
+  Launch launch{{"miral-shell", "--console-provider=none", "--platform-display-libs=mir:virtual",
+                 "--virtual-output=1280x1024"},
+                {},
+                {}};
+  if (virtualInput)
+    launch.argv.push_back("--add-wayland-extensions=zwlr_virtual_pointer_manager_v1:zwp_virtual_keyboard_manager_v1");
+  return launch;
+}
+
+int debianRelease() {
+  std::ifstream release("/etc/os-release");
+  std::string line, id;
+  int version = 0;
+  while (std::getline(release, line)) {
+    std::erase(line, '"');
+    if (line.starts_with("ID=")) id = line.substr(3);
+    if (line.starts_with("VERSION_ID=")) version = std::atoi(line.c_str() + 11);
+  }
+  return id == "debian" ? version : 0;
+}
+
 Compositor::Compositor(const Launch& launch) {
   std::vector<std::string> programs = {launch.argv.at(0)};
   programs.insert(programs.end(), launch.needs.begin(), launch.needs.end());
@@ -143,9 +182,14 @@ Compositor::Compositor(const Launch& launch) {
   dir_ = pattern;
   bool root = geteuid() == 0 && !launch.ownUser;
   for (const auto& [name, text] : launch.files) {
-    std::ofstream(dir_ + "/" + name) << expand(text, dir_);
-    if (root && chown((dir_ + "/" + name).c_str(), kNobody, kNobody) != 0)
-      throw std::runtime_error("chown failed");
+    // A file may sit in a folder of its own ("labwc/rc.xml").
+    fs::path file = fs::path(dir_) / name;
+    for (fs::path folder = file.parent_path(); folder != dir_; folder = folder.parent_path()) {
+      fs::create_directories(folder);
+      if (root && chown(folder.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
+    }
+    std::ofstream(file) << expand(text, dir_);
+    if (root && chown(file.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
   }
   if (root && chown(dir_.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
 

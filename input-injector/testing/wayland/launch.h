@@ -59,6 +59,21 @@ Launch sway(const std::vector<Output>& outputs = {Output{}});
 Launch cage();
 // Whether this cage offers the virtual pointer and keyboard (0.2 on).
 bool cageHasVirtualInput();
+// labwc on the headless backend, one 1280x720 output, with the rc.xml it
+// is given (empty: labwc's defaults), Xwayland off.
+Launch labwc(const std::string& rcXml = "");
+// phoc on the headless backend, one 1280x720 output. phoc 0.24 makes no
+// seat until an input device appears; 0.46 has one from the start.
+Launch phoc();
+Version phocVersion();
+// Mir's demonstration shell on its virtual display, one 1280x1024 output.
+// Mir offers the virtual pointer and keyboard only when asked to
+// (`--add-wayland-extensions`): with `virtualInput` it is.
+Launch mir(bool virtualInput);
+// The Debian release this machine runs (12, 13), 0 on another system: a
+// compositor that tools/install-test-deps installs from that release on is
+// expected, and its tests fail where it is missing rather than vanish.
+int debianRelease();
 
 class Compositor {
  public:
