@@ -30,6 +30,9 @@ struct Desktop {
   // Whether it gives a window the seat's version 8, which tells wheel steps
   // in 120ths (axis_value120) rather than whole ones (axis_discrete).
   std::function<bool()> value120;
+  // How long a window's pointer events may come after the keys that
+  // followed them (exchange()).
+  int settleMs = 0;
 };
 
 bool installed(const std::string& program) {
@@ -48,7 +51,7 @@ std::vector<Desktop> desktops() {
   if (installed("phoc") || debian >= 12)
     all.push_back({"Phoc", [] { return phoc(); }, {0, 0, 1280, 720}, [] { return phocVersion() >= Version{0, 30}; }});
   if ((installed("miral-shell") && debian == 0) || debian >= 13)
-    all.push_back({"MirWithVirtualInput", [] { return mir(true); }, {0, 0, 1280, 1024}, [] { return true; }});
+    all.push_back({"MirWithVirtualInput", [] { return mir(true); }, {0, 0, 1280, 1024}, [] { return true; }, 200});
   return all;
 }
 
@@ -70,7 +73,9 @@ class WlrootsDesktop : public ::testing::TestWithParam<Desktop> {
     if (product) expectSilentEnd(*product);
   }
 
-  Lines exchange(const std::string& lines) { return wayland_testing::exchange(*product, observer, lines); }
+  Lines exchange(const std::string& lines) {
+    return wayland_testing::exchange(*product, observer, lines, GetParam().settleMs);
+  }
 
   Compositor compositor{GetParam().launch()};
   Observer observer{compositor};
@@ -84,28 +89,30 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WlrootsDesktop, ::testing::ValuesIn(deskto
 TEST_P(WlrootsDesktop, PointerPositions) {
   ASSERT_EQ(observer.width(), GetParam().box.width);
   ASSERT_EQ(observer.height(), GetParam().box.height);
-  expectPositions(*product, observer, GetParam().box, false);
+  expectPositions(*product, observer, GetParam().box, false, GetParam().settleMs);
 }
 
 // The contract's buttons.
-TEST_P(WlrootsDesktop, ButtonsPressWhereTheLineSays) { expectButtons(*product, observer); }
+TEST_P(WlrootsDesktop, ButtonsPressWhereTheLineSays) { expectButtons(*product, observer, GetParam().settleMs); }
 
 // The contract's wheel: positive deltas scroll up, which is negative on
 // Wayland's axis; each line's pixels, with its clicks as steps beside them
-// where it turns any.
+// where it turns any. Each turn is one frame, with its source (the wheel,
+// 0), which Mir tells last in the frame and wlroots first: the events of a
+// frame belong together in any order.
 TEST_P(WlrootsDesktop, WheelInPixelsAndInStepsWithTheCarry) {
   const bool value120 = GetParam().value120();
   const contract_testing::Wheel wheel = contract_testing::wheel();
   Lines expected;
   for (const contract_testing::Turn& turn : wheel.turns) {
-    expected.push_back("axis_source 0");
     if (turn.clicks)
       expected.push_back(value120 ? "axis_value120 0 " + std::to_string(-turn.clicks * 120)
                                   : "axis_discrete 0 " + std::to_string(-turn.clicks));
     expected.push_back("axis 0 " + std::to_string(-turn.pixels));
   }
   Lines seen = exchange(wheel.stream);
-  EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
+  EXPECT_EQ(only(seen, {"axis_discrete", "axis_value120", "axis "}), expected) << joined(seen);
+  EXPECT_EQ(only(seen, {"axis_source"}), Lines(wheel.turns.size(), "axis_source 0")) << joined(seen);
 }
 
 // "hello" and Return, and Shift with a key.
