@@ -50,7 +50,7 @@ std::vector<Desktop> desktops() {
     all.push_back({"Labwc", [] { return labwc(); }, {0, 0, 1280, 720}, [] { return true; }});
   if (installed("phoc") || debian >= 12)
     all.push_back({"Phoc", [] { return phoc(); }, {0, 0, 1280, 720}, [] { return phocVersion() >= Version{0, 30}; }});
-  if ((installed("miral-shell") && debian == 0) || debian >= 13)
+  if (mirExpected())
     all.push_back({"MirWithVirtualInput", [] { return mir(true); }, {0, 0, 1280, 1024}, [] { return true; }, 200});
   return all;
 }

@@ -10,7 +10,11 @@
 // compositor went away) every later event is dropped.
 #include "wlroots/wlroots.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -237,15 +241,55 @@ class Wlroots final : public Backend {
   std::unique_ptr<wlroots::Pointer> pointer_;
 };
 
+// The name of the program that listens at the compositor's socket, from the
+// kernel's record of its peer; empty where it cannot be told (another pid
+// namespace).
+std::string listenerProgram(const wayland::Connection& connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(wl_display_get_fd(connection.display()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+      peer.pid <= 0)
+    return "";
+  std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Why a compositor that offers neither virtual input manager keeps them
+// from this client, where that can be told, with the way to open them;
+// empty where it cannot.
+std::string closedWay(const wayland::Connection& connection) {
+  const std::string both = std::string(kPointerManager) + " and " + kKeyboardManager;
+  // Flatpak marks its sandboxes so; the compositors that take the security
+  // context hide their privileged globals from what runs in one.
+  if (access("/.flatpak-info", F_OK) == 0)
+    return "offers no virtual pointer or keyboard to this program, which runs in a Flatpak sandbox "
+           "(/.flatpak-info): sway 1.9 and later, labwc and phoc hide " + both +
+           " from sandboxed clients; run it outside the sandbox (flatpak-spawn --host)";
+  if (connection.find("mir_shell_v1"))
+    return "is Mir, which offers the virtual pointer and keyboard only when started with "
+           "--add-wayland-extensions=" + std::string(kPointerManager) + ":" + kKeyboardManager +
+           " (or MIR_SERVER_ADD_WAYLAND_EXTENSIONS in its environment)";
+  if (listenerProgram(connection) == "labwc")
+    return "is labwc, which offers the virtual pointer and keyboard only to the clients its "
+           "<privilegedInterfaces> allows: add <allow>" + std::string(kPointerManager) + "</allow> and <allow>" +
+           kKeyboardManager + "</allow> to that block of its rc.xml";
+  return "";
+}
+
 // Whether the compositor offers what the backend needs, before anything is
 // bound: one without either virtual input manager is not a wlroots
 // compositor. Connected, with no line, when it does; a seat it need not
 // have yet.
 Outcome offers(const wayland::Connection& connection) {
   bool pointers = connection.find(kPointerManager), keyboards = connection.find(kKeyboardManager);
-  if (!pointers && !keyboards)
+  if (!pointers && !keyboards) {
+    if (std::string closed = closedWay(connection); !closed.empty())
+      return {Outcome::refused, "wayland compositor " + connection.socketPath() + " " + closed};
     return {Outcome::foreign, std::string(kPointerManager) + " and " + kKeyboardManager +
                                   " (wlroots compositors: sway, Hyprland, river, Wayfire, labwc)"};
+  }
   const std::string where = "wayland compositor " + connection.socketPath();
   if (!pointers || !keyboards)
     return {Outcome::refused, where + " offers no " + (pointers ? kKeyboardManager : kPointerManager) +

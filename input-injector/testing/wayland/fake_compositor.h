@@ -43,8 +43,10 @@ class SilentCompositor {
 // 1280x1024 that replace() changes).
 class FakeCompositor {
  public:
-  // Returns once it listens; throws if it does not start.
-  explicit FakeCompositor(const std::string& mode);
+  // Returns once it listens; throws if it does not start. With a `program`
+  // name it runs under that name ("labwc"), as its clients' kernel tells
+  // it.
+  explicit FakeCompositor(const std::string& mode, const std::string& program = "");
   ~FakeCompositor();
   FakeCompositor(const FakeCompositor&) = delete;
   FakeCompositor& operator=(const FakeCompositor&) = delete;

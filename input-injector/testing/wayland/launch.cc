@@ -173,6 +173,11 @@ int debianRelease() {
   return id == "debian" ? version : 0;
 }
 
+bool mirExpected() {
+  int debian = debianRelease();
+  return debian >= 13 || (debian == 0 && std::system("command -v miral-shell >/dev/null 2>&1") == 0);
+}
+
 Compositor::Compositor(const Launch& launch) {
   std::vector<std::string> programs = {launch.argv.at(0)};
   programs.insert(programs.end(), launch.needs.begin(), launch.needs.end());

@@ -74,6 +74,10 @@ Launch mir(bool virtualInput);
 // compositor that tools/install-test-deps installs from that release on is
 // expected, and its tests fail where it is missing rather than vanish.
 int debianRelease();
+// Whether Mir's virtual display should be here: Debian 13 has it, Debian
+// 12 has none (its Mir 2.12 cannot run headless); another system where
+// miral-shell is installed.
+bool mirExpected();
 
 class Compositor {
  public:

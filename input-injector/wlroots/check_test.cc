@@ -1,0 +1,149 @@
+// The check, in words and JSON, on a compositor that has no seat until our
+// pointer, and where a compositor keeps its virtual pointer and keyboard
+// from the product and can be told: what opens the way.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/report.h"
+#include "testing/check_run.h"
+#include "testing/process.h"
+#include "testing/wayland/fake_compositor.h"
+#include "testing/wayland/launch.h"
+#include "testing/wayland/observer.h"
+#include "wayland/output_layout.h"
+
+namespace {
+
+using Env = std::vector<std::string>;
+using process_testing::plus;
+
+constexpr const char* kBoth = "zwlr_virtual_pointer_manager_v1 and zwp_virtual_keyboard_manager_v1";
+
+check::Report failing(const std::string& socket, const std::string& why) {
+  check::Report report;
+  report.socket = socket;
+  report.text = "wayland compositor " + socket + " " + why + check_testing::uinputLack();
+  return report;
+}
+
+// The check and the product, which stays silent and posts nothing.
+void expectClosed(const Env& env, const std::string& socket, const std::string& why, const std::string& what) {
+  check_testing::expectReport(CHECK_PATH, plus(env, {"DISPLAY"}), failing(socket, why), what);
+  check_testing::expectSilentRun(PRODUCT_PATH, "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n", plus(env, {"DISPLAY"}));
+}
+
+// A headless phoc 0.24 has no seat until an input device appears: it makes
+// one for the pointer, which the protocol lets us make for none, and the
+// keyboard goes there. phoc 0.46 has its seat from the start.
+TEST(SeatlessCompositor, GetsItsSeatFromThePointer) {
+  const bool seatless = wayland_testing::phocVersion() < wayland_testing::Version{0, 30};
+  check::Report report;
+  report.arrives = true;
+  report.backend = "wlroots";
+  report.text = std::string("wayland compositor {socket}") +
+                ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, seat seat0" +
+                (seatless ? " (made for the virtual pointer)" : "") +
+                ", the default keymap, layout 1280x720 at 0,0 (1 output)";
+  report.units = wayland::OutputLayout::units(false);
+  report.layout = geometry::Box{0, 0, 1280, 720};
+  report.outputs = {{"HEADLESS-1", {0, 0, 1280, 720}, 1}};
+  // In words and in JSON, each on a phoc of its own: phoc keeps the seat
+  // it made.
+  for (bool json : {false, true}) {
+    wayland_testing::Compositor phoc(wayland_testing::phoc());
+    check::Report expected = report;
+    expected.socket = phoc.directory() + "/" + phoc.socket();
+    expected.text.replace(expected.text.find("{socket}"), 8, expected.socket);
+    auto outcome = process_testing::run(CHECK_PATH, "", plus(phoc.clientEnvironment(), {"DISPLAY"}),
+                                        json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, (json ? check::json(expected) : expected.text) + "\n");
+  }
+
+  // A window mapped before the product binds the seat once it is announced,
+  // and receives the first product's events.
+  wayland_testing::Compositor fresh(wayland_testing::phoc());
+  wayland_testing::Observer observer(fresh);
+  process_testing::Child product(PRODUCT_PATH, plus(fresh.clientEnvironment(), {"DISPLAY"}));
+  product.write("M 30 40\nD 0 30 40\nU 0 30 40\nK 36 1\nK 36 0\n");
+  std::vector<std::string> seen = observer.until("key 28 0");
+  ASSERT_FALSE(seen.empty()) << "the key never arrived";
+  EXPECT_EQ(wayland_testing::only(seen, {"button", "key "}),
+            (std::vector<std::string>{"button 272 1", "button 272 0", "key 28 1 Return", "key 28 0 Return"}))
+      << wayland_testing::joined(seen);
+  auto ended = product.finish();
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+}
+
+// Mir as it starts by default offers neither; its option does. Listed
+// where Mir should be (Debian 13; Debian 12's Mir cannot run headless), so
+// that a missing one fails there.
+class ClosedMir : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(WhereExpected, ClosedMir,
+                         ::testing::ValuesIn(wayland_testing::mirExpected() ? std::vector<bool>{true}
+                                                                            : std::vector<bool>{}));
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ClosedMir);
+
+TEST_P(ClosedMir, NamesItsOption) {
+  wayland_testing::Compositor mir(wayland_testing::mir(false));
+  expectClosed(mir.clientEnvironment(), mir.directory() + "/" + mir.socket(),
+               "is Mir, which offers the virtual pointer and keyboard only when started with "
+               "--add-wayland-extensions=zwlr_virtual_pointer_manager_v1:zwp_virtual_keyboard_manager_v1 "
+               "(or MIR_SERVER_ADD_WAYLAND_EXTENSIONS in its environment)",
+               "Mir");
+}
+
+// labwc whose <privilegedInterfaces> leave both out announces neither to
+// the product; labwc 0.8 has no such block yet, so a compositor of our own
+// under labwc's name stands for it.
+TEST(ClosedWay, LabwcNamesItsPrivilegedInterfaces) {
+  wayland_testing::FakeCompositor labwc("bare", "labwc");
+  expectClosed(labwc.clientEnvironment(), labwc.path(),
+               std::string("is labwc, which offers the virtual pointer and keyboard only to the clients its "
+                           "<privilegedInterfaces> allows: add <allow>zwlr_virtual_pointer_manager_v1</allow> and "
+                           "<allow>zwp_virtual_keyboard_manager_v1</allow> to that block of its rc.xml"),
+               "labwc");
+  // Under another name it is only a compositor without the protocols.
+  wayland_testing::FakeCompositor other("bare");
+  auto outcome = process_testing::run(CHECK_PATH, "", plus(other.clientEnvironment(), {"DISPLAY"}));
+  EXPECT_EQ(outcome.err.find("labwc, which"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("offers none of the protocols"), std::string::npos) << outcome.err;
+}
+
+// In a Flatpak sandbox, which sway 1.9 and later hide the virtual devices
+// from: the check runs in a bubblewrap sandbox marked as Flatpak marks its
+// own, on a compositor that offers neither (as sway does there).
+TEST(ClosedWay, AFlatpakSandboxIsNamed) {
+  process_testing::requireInstalled({"bwrap"});
+  wayland_testing::FakeCompositor compositor("bare");
+  char pattern[] = "/tmp/flatpak-info-XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(pattern) << "[Application]\nname=org.example.Host\n";
+  const std::string build = std::string(CHECK_PATH).substr(0, std::string(CHECK_PATH).rfind('/'));
+  std::vector<std::string> sandbox = {"--ro-bind", "/usr", "/usr", "--ro-bind", "/etc", "/etc",
+                                      "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+                                      "--symlink", "usr/bin", "/bin", "--proc", "/proc", "--dev", "/dev",
+                                      "--bind", "/tmp", "/tmp", "--ro-bind", build, build,
+                                      "--ro-bind", pattern, "/.flatpak-info", "--", CHECK_PATH};
+  Env env = plus(compositor.clientEnvironment(), {"DISPLAY"});
+  auto outcome = process_testing::run("bwrap", "", env, sandbox);
+  std::remove(pattern);
+  EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "wayland compositor " + compositor.path() +
+                             " offers no virtual pointer or keyboard to this program, which runs in a Flatpak "
+                             "sandbox (/.flatpak-info): sway 1.9 and later, labwc and phoc hide " + kBoth +
+                             " from sandboxed clients; run it outside the sandbox (flatpak-spawn --host)" +
+                             check_testing::uinputLack() + "\n");
+}
+
+}  // namespace
