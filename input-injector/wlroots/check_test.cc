@@ -3,9 +3,13 @@
 // from the product and can be told: what opens the way.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -117,33 +121,88 @@ TEST(ClosedWay, LabwcNamesItsPrivilegedInterfaces) {
   EXPECT_NE(outcome.err.find("offers none of the protocols"), std::string::npos) << outcome.err;
 }
 
-// In a Flatpak sandbox, which sway 1.9 and later hide the virtual devices
-// from: the check runs in a bubblewrap sandbox marked as Flatpak marks its
-// own, on a compositor that offers neither (as sway does there).
-TEST(ClosedWay, AFlatpakSandboxIsNamed) {
+// A program run in a bubblewrap sandbox marked as Flatpak marks its own
+// (/.flatpak-info), with the system's programs and libraries, /tmp (where
+// the compositors' sockets are) and the build tree.
+process_testing::Exit sandboxed(const std::string& program, const Env& env, const std::string& input = "") {
   process_testing::requireInstalled({"bwrap"});
-  wayland_testing::FakeCompositor compositor("bare");
   char pattern[] = "/tmp/flatpak-info-XXXXXX";
   int fd = mkstemp(pattern);
-  ASSERT_GE(fd, 0);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
   close(fd);
   std::ofstream(pattern) << "[Application]\nname=org.example.Host\n";
-  const std::string build = std::string(CHECK_PATH).substr(0, std::string(CHECK_PATH).rfind('/'));
+  const std::string build = program.substr(0, program.rfind('/'));
   std::vector<std::string> sandbox = {"--ro-bind", "/usr", "/usr", "--ro-bind", "/etc", "/etc",
                                       "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
                                       "--symlink", "usr/bin", "/bin", "--proc", "/proc", "--dev", "/dev",
                                       "--bind", "/tmp", "/tmp", "--ro-bind", build, build,
-                                      "--ro-bind", pattern, "/.flatpak-info", "--", CHECK_PATH};
-  Env env = plus(compositor.clientEnvironment(), {"DISPLAY"});
-  auto outcome = process_testing::run("bwrap", "", env, sandbox);
+                                      "--ro-bind", pattern, "/.flatpak-info", "--", program};
+  auto outcome = process_testing::run("bwrap", input, env, sandbox);
   std::remove(pattern);
+  return outcome;
+}
+
+std::string sandboxWords(const std::string& socket) {
+  return "wayland compositor " + socket +
+         " offers no virtual pointer or keyboard to this program, which runs in a Flatpak sandbox "
+         "(/.flatpak-info): sway 1.9 and later, labwc and phoc hide " + std::string(kBoth) +
+         " from sandboxed clients; run it outside the sandbox (flatpak-spawn --host)" + check_testing::uinputLack() +
+         "\n";
+}
+
+// In the sandbox, on a compositor that offers neither (as sway 1.9 does
+// there): the check says why.
+TEST(ClosedWay, AFlatpakSandboxIsNamed) {
+  wayland_testing::FakeCompositor compositor("bare");
+  auto outcome = sandboxed(CHECK_PATH, plus(compositor.clientEnvironment(), {"DISPLAY"}));
   EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "wayland compositor " + compositor.path() +
-                             " offers no virtual pointer or keyboard to this program, which runs in a Flatpak "
-                             "sandbox (/.flatpak-info): sway 1.9 and later, labwc and phoc hide " + kBoth +
-                             " from sandboxed clients; run it outside the sandbox (flatpak-spawn --host)" +
-                             check_testing::uinputLack() + "\n");
+  EXPECT_EQ(outcome.err, sandboxWords(compositor.path()));
+}
+
+// Flatpak hands its sandbox a socket of the compositor's through the
+// security context protocol; sway from 1.9 on, labwc and phoc hide their
+// privileged globals from clients there. sway 1.7 has no security context:
+// its sandboxed clients reach the devices as any other.
+TEST(ClosedWay, TheCompositorsThatHideTheDevicesFromASandbox) {
+  struct Case {
+    const char* name;
+    wayland_testing::Launch launch;
+    bool expected;
+  };
+  std::vector<Case> cases = {{"sway", wayland_testing::sway(), true}};
+  if (std::system("command -v labwc >/dev/null 2>&1") == 0 || wayland_testing::debianRelease() >= 13)
+    cases.push_back({"labwc", wayland_testing::labwc(), true});
+  cases.push_back({"phoc", wayland_testing::phoc(), true});
+  for (const Case& c : cases) {
+    wayland_testing::Compositor compositor(c.launch);
+    const std::string socket = compositor.directory() + "/sandboxed";
+    process_testing::Child engine(SANDBOX_PATH, compositor.clientEnvironment(), {socket});
+    std::optional<std::string> said = engine.readLine(10000);
+    ASSERT_TRUE(said) << c.name;
+    Env env = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + compositor.directory(), "DISPLAY"};
+    if (*said == "none") {
+      // No security context (sway 1.7, phoc 0.24): the sandbox reaches the
+      // devices through the compositor's own socket.
+      EXPECT_FALSE((std::string(c.name) == "sway" && wayland_testing::swayVersion() >= wayland_testing::Version{1, 9}))
+          << "sway 1.9 and later have a security context";
+      Env direct = plus(compositor.clientEnvironment(), {"DISPLAY"});
+      auto outcome = sandboxed(CHECK_PATH, direct);
+      EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
+      EXPECT_TRUE(outcome.out.starts_with("wayland compositor " + compositor.directory() + "/" + compositor.socket() +
+                                          ", zwlr_virtual_pointer_manager_v1 "))
+          << c.name << ": " << outcome.out;
+      continue;
+    }
+    ASSERT_EQ(*said, "ready") << c.name;
+    auto outcome = sandboxed(CHECK_PATH, env);
+    EXPECT_EQ(outcome.status, 1) << c.name << ": " << outcome.out;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_EQ(outcome.err, sandboxWords(socket)) << c.name;
+    auto product = sandboxed(PRODUCT_PATH, env, "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n");
+    EXPECT_EQ(product.status, 0) << c.name;
+    EXPECT_EQ(product.out + product.err, "") << c.name;
+  }
 }
 
 }  // namespace
