@@ -86,8 +86,9 @@ TEST(SeatlessCompositor, GetsItsSeatFromThePointer) {
   EXPECT_EQ(ended.out + ended.err, "");
 }
 
-// Mir as it starts by default offers neither; its option does. Listed
-// where Mir should be (Debian 13; Debian 12's Mir cannot run headless), so
+// Mir as it starts by default offers neither; its option does. Mir 2.20
+// announces mir_shell_v1, 2.12 nothing of its own: the check tells it by
+// the server library its listener runs. Listed where Mir should be, so
 // that a missing one fails there.
 class ClosedMir : public ::testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(WhereExpected, ClosedMir,

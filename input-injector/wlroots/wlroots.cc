@@ -241,19 +241,30 @@ class Wlroots final : public Backend {
   std::unique_ptr<wlroots::Pointer> pointer_;
 };
 
-// The name of the program that listens at the compositor's socket, from the
-// kernel's record of its peer; empty where it cannot be told (another pid
-// namespace).
-std::string listenerProgram(const wayland::Connection& connection) {
+// The process that listens at the compositor's socket, from the kernel's
+// record of its peer; 0 where it cannot be told (another pid namespace).
+pid_t listener(const wayland::Connection& connection) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (getsockopt(wl_display_get_fd(connection.display()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-      peer.pid <= 0)
-    return "";
-  std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
+  if (getsockopt(wl_display_get_fd(connection.display()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+  return peer.pid > 0 ? peer.pid : 0;
+}
+
+// Its program's name ("labwc").
+std::string programOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
   std::getline(comm, name);
   return name;
+}
+
+// Whether it is built on Mir's server library: Mir before 2.15 announces
+// nothing of its own.
+bool runsMir(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/libmirserver.so") != std::string::npos) return true;
+  return false;
 }
 
 // Why a compositor that offers neither virtual input manager keeps them
@@ -267,11 +278,12 @@ std::string closedWay(const wayland::Connection& connection) {
     return "offers no virtual pointer or keyboard to this program, which runs in a Flatpak sandbox "
            "(/.flatpak-info): sway 1.9 and later, labwc and phoc hide " + both +
            " from sandboxed clients; run it outside the sandbox (flatpak-spawn --host)";
-  if (connection.find("mir_shell_v1"))
+  const pid_t pid = listener(connection);
+  if (connection.find("mir_shell_v1") || (pid && runsMir(pid)))
     return "is Mir, which offers the virtual pointer and keyboard only when started with "
            "--add-wayland-extensions=" + std::string(kPointerManager) + ":" + kKeyboardManager +
            " (or MIR_SERVER_ADD_WAYLAND_EXTENSIONS in its environment)";
-  if (listenerProgram(connection) == "labwc")
+  if (pid && programOf(pid) == "labwc")
     return "is labwc, which offers the virtual pointer and keyboard only to the clients its "
            "<privilegedInterfaces> allows: add <allow>" + std::string(kPointerManager) + "</allow> and <allow>" +
            kKeyboardManager + "</allow> to that block of its rc.xml";

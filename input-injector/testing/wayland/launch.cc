@@ -151,14 +151,58 @@ Launch phoc() {
 
 Version phocVersion() { return versionOf("phoc --version"); }
 
+namespace {
+
+// Whether Mir has its virtual display here (Mir 2.15 on, Debian 13); Debian
+// 12's Mir 2.12 has none and runs on a private Xvfb instead.
+bool mirHasVirtualDisplay() {
+  std::error_code error;
+  for (const auto& arch : fs::directory_iterator("/usr/lib", error)) {
+    fs::path platforms = arch.path() / "mir" / "server-platform";
+    if (!fs::is_directory(platforms, error)) continue;
+    for (const auto& entry : fs::directory_iterator(platforms, error))
+      if (entry.path().filename().string().starts_with("server-virtual")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Launch mir(bool virtualInput) {
-  Launch launch{{"miral-shell", "--console-provider=none", "--platform-display-libs=mir:virtual",
-                 "--virtual-output=1280x1024"},
-                {},
-                {}};
-  if (virtualInput)
-    launch.argv.push_back("--add-wayland-extensions=zwlr_virtual_pointer_manager_v1:zwp_virtual_keyboard_manager_v1");
-  return launch;
+  const std::string extensions =
+      virtualInput ? " --add-wayland-extensions=zwlr_virtual_pointer_manager_v1:zwp_virtual_keyboard_manager_v1" : "";
+  if (mirHasVirtualDisplay())
+    return {{"sh", "-c",
+             "exec miral-shell --console-provider=none --platform-display-libs=mir:virtual "
+             "--virtual-output=1280x1024" + extensions},
+            {},
+            {},
+            false,
+            {"miral-shell"}};
+  // Its X11 platform on an Xvfb of its own, on a display that Xvfb picks
+  // free. Mir 2.12 hangs when its X server goes before it, so the Xvfb is
+  // kept out of the process group that the rig's signal ends: the script
+  // outlives Mir's end, then ends the Xvfb by its process id; and should
+  // the script be killed, the Xvfb ends with its last client (-terminate).
+  return {{"sh", "-c",
+           "trap '' TERM\n"
+           "setsid Xvfb -displayfd 3 -terminate -screen 0 1280x1024x24 -nolisten tcp 3>\"$HOME/display\" "
+           "2>\"$HOME/xvfb.log\" &\n"
+           "xvfb=$!\n"
+           "n=0; until [ -s \"$HOME/display\" ]; do n=$((n+1)); [ $n -lt 3000 ] || { kill $xvfb; exit 1; }; "
+           "sleep 0.01; done\n"
+           "DISPLAY=\":$(cat \"$HOME/display\")\" miral-shell --console-provider=none "
+           "--platform-display-libs=mir:x11 --x11-output=1280x1024" + extensions + " &\n"
+           "mir=$!\n"
+           "trap 'kill $mir' TERM\n"
+           "wait $mir; status=$?\n"
+           "if kill -0 $mir 2>/dev/null; then wait $mir; status=$?; fi\n"
+           "kill $xvfb; wait $xvfb\n"
+           "exit $status"},
+          {},
+          {},
+          false,
+          {"miral-shell", "Xvfb"}};
 }
 
 int debianRelease() {
@@ -175,7 +219,7 @@ int debianRelease() {
 
 bool mirExpected() {
   int debian = debianRelease();
-  return debian >= 13 || (debian == 0 && std::system("command -v miral-shell >/dev/null 2>&1") == 0);
+  return debian >= 12 || (debian == 0 && std::system("command -v miral-shell >/dev/null 2>&1") == 0);
 }
 
 Compositor::Compositor(const Launch& launch) {

@@ -66,17 +66,17 @@ Launch labwc(const std::string& rcXml = "");
 // seat until an input device appears; 0.46 has one from the start.
 Launch phoc();
 Version phocVersion();
-// Mir's demonstration shell on its virtual display, one 1280x1024 output.
-// Mir offers the virtual pointer and keyboard only when asked to
-// (`--add-wayland-extensions`): with `virtualInput` it is.
+// Mir's demonstration shell with one 1280x1024 output: on Mir's virtual
+// display where it has one (2.20), else on its X11 platform in a private
+// Xvfb (2.12). Mir offers the virtual pointer and keyboard only when asked
+// to (`--add-wayland-extensions`): with `virtualInput` it is.
 Launch mir(bool virtualInput);
 // The Debian release this machine runs (12, 13), 0 on another system: a
 // compositor that tools/install-test-deps installs from that release on is
 // expected, and its tests fail where it is missing rather than vanish.
 int debianRelease();
-// Whether Mir's virtual display should be here: Debian 13 has it, Debian
-// 12 has none (its Mir 2.12 cannot run headless); another system where
-// miral-shell is installed.
+// Whether Mir should be here: on Debian 12 and 13, and on another system
+// where miral-shell is installed.
 bool mirExpected();
 
 class Compositor {
