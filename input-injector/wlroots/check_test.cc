@@ -86,6 +86,27 @@ TEST(SeatlessCompositor, GetsItsSeatFromThePointer) {
   EXPECT_EQ(ended.out + ended.err, "");
 }
 
+// A compositor without a seat that makes none for the pointer: the pointer
+// still posts, and keys, whose keyboard must name a seat, are dropped.
+TEST(SeatlessCompositor, ThatMakesNoSeatGetsNoKeys) {
+  wayland_testing::FakeCompositor compositor("seatless");
+  Env env = plus(compositor.clientEnvironment(), {"DISPLAY"});
+  auto outcome = process_testing::run(CHECK_PATH, "", env);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "wayland compositor " + compositor.path() +
+                             ", zwlr_virtual_pointer_manager_v1 2, zwp_virtual_keyboard_manager_v1 1, no seat (the "
+                             "compositor made none for the virtual pointer: keys are dropped), the default keymap, "
+                             "no outputs (pointer motion goes nowhere)\n");
+  process_testing::Child product(PRODUCT_PATH, env);
+  product.write("K 0 1\nK 0 0\nD 0 5 5\nU 0 5 5\n");
+  EXPECT_EQ(compositor.nextRequest(10000), "button 272 1");
+  EXPECT_EQ(compositor.nextRequest(10000), "button 272 0");
+  auto ended = product.finish(30000);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+  EXPECT_EQ(compositor.nextRequest(500), std::nullopt) << "a key arrived";
+}
+
 // Mir as it starts by default offers neither; its option does. Mir 2.20
 // announces mir_shell_v1, 2.12 nothing of its own: the check tells it by
 // the server library its listener runs. Listed where Mir should be, so

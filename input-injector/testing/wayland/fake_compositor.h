@@ -39,8 +39,9 @@ class SilentCompositor {
 // input managers, which behaves but for its mode ("plain", "short-keymap":
 // a keymap whose file is far shorter than its stated size,
 // "protocol-error": every client refused with a protocol error, "bare":
-// the seat alone, without the wlroots protocols, "outputs": one output of
-// 1280x1024 that replace() changes).
+// the seat alone, without the wlroots protocols, "seatless": the managers
+// without a seat, and none made for a virtual pointer, "outputs": one
+// output of 1280x1024 that replace() changes).
 class FakeCompositor {
  public:
   // Returns once it listens; throws if it does not start. With a `program`
