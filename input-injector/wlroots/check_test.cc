@@ -113,7 +113,7 @@ TEST(SeatlessCompositor, ThatMakesNoSeatGetsNoKeys) {
 // that a missing one fails there.
 class ClosedMir : public ::testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(WhereExpected, ClosedMir,
-                         ::testing::ValuesIn(wayland_testing::mirExpected() ? std::vector<bool>{true}
+                         ::testing::ValuesIn(wayland_testing::expected("miral-shell", 12) ? std::vector<bool>{true}
                                                                             : std::vector<bool>{}));
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ClosedMir);
 
@@ -190,12 +190,11 @@ TEST(ClosedWay, TheCompositorsThatHideTheDevicesFromASandbox) {
   struct Case {
     const char* name;
     wayland_testing::Launch launch;
-    bool expected;
   };
-  std::vector<Case> cases = {{"sway", wayland_testing::sway(), true}};
-  if (std::system("command -v labwc >/dev/null 2>&1") == 0 || wayland_testing::debianRelease() >= 13)
-    cases.push_back({"labwc", wayland_testing::labwc(), true});
-  cases.push_back({"phoc", wayland_testing::phoc(), true});
+  std::vector<Case> cases = {{"sway", wayland_testing::sway()}};
+  if (wayland_testing::expected("labwc", 13))
+    cases.push_back({"labwc", wayland_testing::labwc()});
+  if (wayland_testing::expected("phoc", 12)) cases.push_back({"phoc", wayland_testing::phoc()});
   for (const Case& c : cases) {
     wayland_testing::Compositor compositor(c.launch);
     const std::string socket = compositor.directory() + "/sandboxed";

@@ -4,7 +4,6 @@
 // on the output, receives.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -35,22 +34,17 @@ struct Desktop {
   int settleMs = 0;
 };
 
-bool installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Every compositor that is here, and every one that should be: labwc and
-// Mir's virtual display come with Debian 13, phoc with 12 and 13. One that
-// should be and is missing fails, naming tools/install-test-deps.
+// Every compositor that is here, and every one that should be: labwc comes
+// with Debian 13, phoc and Mir with 12 and 13. One that should be and is
+// missing fails, naming tools/install-test-deps.
 std::vector<Desktop> desktops() {
   std::vector<Desktop> all = {
       {"Sway", [] { return sway(); }, {0, 0, 1280, 1024}, [] { return swayVersion() >= Version{1, 10}; }}};
-  const int debian = debianRelease();
-  if (installed("labwc") || debian >= 13)
+  if (expected("labwc", 13))
     all.push_back({"Labwc", [] { return labwc(); }, {0, 0, 1280, 720}, [] { return true; }});
-  if (installed("phoc") || debian >= 12)
+  if (expected("phoc", 12))
     all.push_back({"Phoc", [] { return phoc(); }, {0, 0, 1280, 720}, [] { return phocVersion() >= Version{0, 30}; }});
-  if (mirExpected())
+  if (expected("miral-shell", 12))
     all.push_back({"MirWithVirtualInput", [] { return mir(true); }, {0, 0, 1280, 1024}, [] { return true; }, 200});
   return all;
 }

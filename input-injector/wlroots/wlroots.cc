@@ -139,7 +139,14 @@ class Wlroots final : public Backend {
 
  private:
   bool usable() override { return !connection_->failed(); }
-  void move(CGPoint to) override { pointer_->move(to); }
+  void move(CGPoint to) override {
+    // A window learns of a seat the compositor made for the pointer only
+    // now, and must bind it before it can ask for the pointer: phoc 0.24
+    // tells one that asks after the first motion nothing until the pointer
+    // leaves its surface and comes back. There the first move waits too.
+    if (seatMade_) awaitClients();
+    pointer_->move(to);
+  }
   void button(uint16_t evdev, CGPoint at, bool press) override {
     awaitClients();
     pointer_->button(evdev, at, press);

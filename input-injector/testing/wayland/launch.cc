@@ -217,9 +217,13 @@ int debianRelease() {
   return id == "debian" ? version : 0;
 }
 
-bool mirExpected() {
+bool installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool expected(const std::string& program, int sinceDebian) {
   int debian = debianRelease();
-  return debian >= 12 || (debian == 0 && std::system("command -v miral-shell >/dev/null 2>&1") == 0);
+  return installed(program) || (debian > 0 && debian >= sinceDebian);
 }
 
 Compositor::Compositor(const Launch& launch) {

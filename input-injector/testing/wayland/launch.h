@@ -71,13 +71,15 @@ Version phocVersion();
 // Xvfb (2.12). Mir offers the virtual pointer and keyboard only when asked
 // to (`--add-wayland-extensions`): with `virtualInput` it is.
 Launch mir(bool virtualInput);
-// The Debian release this machine runs (12, 13), 0 on another system: a
-// compositor that tools/install-test-deps installs from that release on is
-// expected, and its tests fail where it is missing rather than vanish.
+// The Debian release this machine runs (12, 13), 0 on another system.
 int debianRelease();
-// Whether Mir should be here: on Debian 12 and 13, and on another system
-// where miral-shell is installed.
-bool mirExpected();
+// Whether the program is on PATH.
+bool installed(const std::string& program);
+// Whether a compositor's tests should run: where it is installed, and on
+// every Debian release from `sinceDebian` on, whose packages
+// tools/install-test-deps installs, so that there a missing one fails
+// rather than vanishes.
+bool expected(const std::string& program, int sinceDebian);
 
 class Compositor {
  public:
