@@ -45,7 +45,7 @@ void expectClosed(const Env& env, const std::string& socket, const std::string& 
 // one for the pointer, which the protocol lets us make for none, and the
 // keyboard goes there. phoc 0.46 has its seat from the start.
 TEST(SeatlessCompositor, GetsItsSeatFromThePointer) {
-  const bool seatless = wayland_testing::phocVersion() < wayland_testing::Version{0, 30};
+  const bool seatless = wayland_testing::phocVersion() <= wayland_testing::Version{0, 24};
   check::Report report;
   report.arrives = true;
   report.backend = "wlroots";

@@ -43,7 +43,9 @@ std::vector<Desktop> desktops() {
   if (expected("labwc", 13))
     all.push_back({"Labwc", [] { return labwc(); }, {0, 0, 1280, 720}, [] { return true; }});
   if (expected("phoc", 12))
-    all.push_back({"Phoc", [] { return phoc(); }, {0, 0, 1280, 720}, [] { return phocVersion() >= Version{0, 30}; }});
+    // phoc 0.24 (wlroots 0.15) gives a window the seat's version 7, 0.46
+    // version 8.
+    all.push_back({"Phoc", [] { return phoc(); }, {0, 0, 1280, 720}, [] { return phocVersion() > Version{0, 24}; }});
   if (expected("miral-shell", 12))
     all.push_back({"MirWithVirtualInput", [] { return mir(true); }, {0, 0, 1280, 1024}, [] { return true; }, 200});
   return all;
