@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "security-context-client.h"
+#include "security-context-v1-client.h"
 
 namespace {
 
