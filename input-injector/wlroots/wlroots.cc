@@ -10,7 +10,11 @@
 // compositor went away) every later event is dropped.
 #include "wlroots/wlroots.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -73,8 +77,7 @@ class Wlroots final : public Backend {
     const wayland::Global* keyboards = connection_->find(kKeyboardManager);
     const wayland::Global* seat = connection_->find(wl_seat_interface.name);
     const std::string where = "wayland compositor " + connection_->socketPath();
-    seat_ = static_cast<wl_seat*>(connection_->bind(*seat, &wl_seat_interface, 7));
-    wl_seat_add_listener(seat_, &kSeatListener, &seatInfo_);
+    if (seat) bindSeat(*seat);
     pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
         connection_->bind(*pointers, &zwlr_virtual_pointer_manager_v1_interface, 2));
     keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
@@ -83,11 +86,24 @@ class Wlroots final : public Backend {
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
 
     bool announced = !(seatInfo_.capabilities & WL_SEAT_CAPABILITY_POINTER);
+    // Without a seat the pointer is made for none, which the protocol
+    // allows: the compositor puts it on a seat of its own choosing, making
+    // that seat if it has none yet (phoc 0.24 makes its seat at the first
+    // input device).
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
     // A compositor that refuses virtual devices says so with a protocol
     // error.
     if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+    if (!seat_) {
+      // The seat it made for the pointer, announced by now; the virtual
+      // keyboard, whose seat may not be null, goes there.
+      seatMade_ = true;
+      if (const wayland::Global* made = connection_->find(wl_seat_interface.name)) {
+        bindSeat(*made);
+        if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+      }
+    }
     if (announced) clientsAsk();
     // The keymap such a seat's keys will go with, compiled now so that the
     // check can tell which it is.
@@ -103,8 +119,7 @@ class Wlroots final : public Backend {
     geometry::Box box = layout_.box();
     std::string text = "wayland compositor " + connection_->socketPath() + ", " + kPointerManager + " " +
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
-                       ", seat " + (seatInfo_.name.empty() ? "(unnamed)" : seatInfo_.name) + ", " +
-                       keymapWords() + ", ";
+                       ", " + seatWords() + ", " + keymapWords() + ", ";
     if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
     return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
@@ -124,19 +139,39 @@ class Wlroots final : public Backend {
 
  private:
   bool usable() override { return !connection_->failed(); }
-  void move(CGPoint to) override { pointer_->move(to); }
+  void move(CGPoint to) override {
+    // A window learns of a seat the compositor made for the pointer only
+    // now, and must bind it before it can ask for the pointer: phoc 0.24
+    // tells one that asks after the first motion nothing until the pointer
+    // leaves its surface and comes back. There the first move waits too.
+    if (seatMade_) awaitClients();
+    pointer_->move(to);
+  }
   void button(uint16_t evdev, CGPoint at, bool press) override {
     awaitClients();
     pointer_->button(evdev, at, press);
   }
   void key(uint16_t evdev, bool press) override {
     // A keyboard not yet made holds no key: a release (release-all.txt's)
-    // has nothing to release, and makes none.
-    if (!keyboardTried_ && !press) return;
+    // has nothing to release, and makes none. Nor is one made without a
+    // seat to name.
+    if ((!keyboardTried_ && !press) || !seat_) return;
     if (!keyboardTried_) makeKeyboard();
     if (!keyboard_) return;
     awaitClients();
     keyboard_->key(evdev, press);
+  }
+
+  void bindSeat(const wayland::Global& seat) {
+    seat_ = static_cast<wl_seat*>(connection_->bind(seat, &wl_seat_interface, 7));
+    wl_seat_add_listener(seat_, &kSeatListener, &seatInfo_);
+  }
+
+  // The seat, in words for describe().
+  std::string seatWords() const {
+    if (!seat_) return "no seat (the compositor made none for the virtual pointer: keys are dropped)";
+    std::string name = "seat " + (seatInfo_.name.empty() ? std::string("(unnamed)") : seatInfo_.name);
+    return seatMade_ ? name + " (made for the virtual pointer)" : name;
   }
 
   bool seatHasKeyboard() const { return seatInfo_.capabilities & WL_SEAT_CAPABILITY_KEYBOARD; }
@@ -195,8 +230,11 @@ class Wlroots final : public Backend {
   std::unique_ptr<wayland::Connection> owned_;
   wayland::Connection* connection_;
   wayland::OutputLayout layout_;
+  // Null on a compositor that has no seat, and made none for the pointer.
   wl_seat* seat_ = nullptr;
   SeatInfo seatInfo_;
+  // The compositor had no seat before the pointer.
+  bool seatMade_ = false;
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
   // The default keymap, on a seat without a keyboard, until the keyboard
@@ -210,21 +248,72 @@ class Wlroots final : public Backend {
   std::unique_ptr<wlroots::Pointer> pointer_;
 };
 
+// The process that listens at the compositor's socket, from the kernel's
+// record of its peer; 0 where it cannot be told (another pid namespace).
+pid_t listener(const wayland::Connection& connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(wl_display_get_fd(connection.display()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+  return peer.pid > 0 ? peer.pid : 0;
+}
+
+// Its program's name ("labwc").
+std::string programOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Whether it is built on Mir's server library: Mir before 2.15 announces
+// nothing of its own.
+bool runsMir(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/libmirserver.so") != std::string::npos) return true;
+  return false;
+}
+
+// Why a compositor that offers neither virtual input manager keeps them
+// from this client, where that can be told, with the way to open them;
+// empty where it cannot.
+std::string closedWay(const wayland::Connection& connection) {
+  const std::string both = std::string(kPointerManager) + " and " + kKeyboardManager;
+  // Flatpak marks its sandboxes so; the compositors that take the security
+  // context hide their privileged globals from what runs in one.
+  if (access("/.flatpak-info", F_OK) == 0)
+    return "offers no virtual pointer or keyboard to this program, which runs in a Flatpak sandbox "
+           "(/.flatpak-info): sway 1.9 and later, labwc and phoc hide " + both +
+           " from sandboxed clients; run it outside the sandbox (flatpak-spawn --host)";
+  const pid_t pid = listener(connection);
+  if (connection.find("mir_shell_v1") || (pid && runsMir(pid)))
+    return "is Mir, which offers the virtual pointer and keyboard only when started with "
+           "--add-wayland-extensions=" + std::string(kPointerManager) + ":" + kKeyboardManager +
+           " (or MIR_SERVER_ADD_WAYLAND_EXTENSIONS in its environment)";
+  if (pid && programOf(pid) == "labwc")
+    return "is labwc, which offers the virtual pointer and keyboard only to the clients its "
+           "<privilegedInterfaces> allows: add <allow>" + std::string(kPointerManager) + "</allow> and <allow>" +
+           kKeyboardManager + "</allow> to that block of its rc.xml";
+  return "";
+}
+
 // Whether the compositor offers what the backend needs, before anything is
 // bound: one without either virtual input manager is not a wlroots
-// compositor. Connected, with no line, when it does.
+// compositor. Connected, with no line, when it does; a seat it need not
+// have yet.
 Outcome offers(const wayland::Connection& connection) {
   bool pointers = connection.find(kPointerManager), keyboards = connection.find(kKeyboardManager);
-  if (!pointers && !keyboards)
+  if (!pointers && !keyboards) {
+    if (std::string closed = closedWay(connection); !closed.empty())
+      return {Outcome::refused, "wayland compositor " + connection.socketPath() + " " + closed};
     return {Outcome::foreign, std::string(kPointerManager) + " and " + kKeyboardManager +
                                   " (wlroots compositors: sway, Hyprland, river, Wayfire, labwc)"};
+  }
   const std::string where = "wayland compositor " + connection.socketPath();
   if (!pointers || !keyboards)
     return {Outcome::refused, where + " offers no " + (pointers ? kKeyboardManager : kPointerManager) +
                                   ": use a wlroots compositor (sway, Hyprland, river, Wayfire, labwc), whose "
                                   "virtual input protocols it needs"};
-  if (!connection.find(wl_seat_interface.name))
-    return {Outcome::refused, where + " has no seat (wl_seat): nothing could receive input"};
   return {Outcome::connected, ""};
 }
 

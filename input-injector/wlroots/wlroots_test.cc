@@ -45,12 +45,8 @@ class WlrootsSink : public ::testing::Test {
   Lines keyboardStart;
 };
 
-// The contract's table (testing/contract.h) on the one 1280x1024 output:
-// positions keep 1/256 pixel; off the layout they are clamped.
-TEST_F(WlrootsSink, PointerPositions) { wayland_testing::expectPositions(*product, observer, {0, 0, 1280, 1024}, false); }
-
-// The contract's buttons (testing/contract.h).
-TEST_F(WlrootsSink, ButtonsPressWhereTheLineSays) { wayland_testing::expectButtons(*product, observer); }
+// The contract's table runs on sway among the other compositors
+// (desktops_test.cc).
 
 // The requests the product makes of its devices, as the Wayland library
 // logs them when WAYLAND_DEBUG asks it to: "button", "frame", ... The
@@ -161,21 +157,6 @@ std::string wheelSteps(int steps) {
   if (wayland_testing::swayVersion() < wayland_testing::Version{1, 10})
     return "axis_discrete 0 " + std::to_string(steps);
   return "axis_value120 0 " + std::to_string(steps * 120);
-}
-
-// The contract's wheel (testing/contract.h): positive deltas scroll up,
-// which is negative on Wayland's axis; each line's pixels, with its clicks
-// as steps beside them where it turns any.
-TEST_F(WlrootsSink, WheelInPixelsAndInStepsWithTheCarry) {
-  const contract_testing::Wheel wheel = contract_testing::wheel();
-  Lines seen = exchange(wheel.stream);
-  Lines expected;
-  for (const contract_testing::Turn& turn : wheel.turns) {
-    expected.push_back("axis_source 0");
-    if (turn.clicks) expected.push_back(wheelSteps(static_cast<int>(-turn.clicks)));
-    expected.push_back("axis 0 " + std::to_string(-turn.pixels));
-  }
-  EXPECT_EQ(only(seen, {"axis"}), expected) << joined(seen);
 }
 
 // A host waits for a line's event before it sends the next line, with the

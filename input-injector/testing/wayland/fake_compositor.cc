@@ -47,11 +47,17 @@ std::vector<std::string> SilentCompositor::clientEnvironment() const {
   return {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir_};
 }
 
-FakeCompositor::FakeCompositor(const std::string& mode) {
+FakeCompositor::FakeCompositor(const std::string& mode, const std::string& program) {
   char pattern[] = "/tmp/wayland-fake-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  child_ = std::make_unique<process_testing::Child>(FAKE_COMPOSITOR_PATH, std::vector<std::string>{},
+  // The kernel names a process after the link it was started through.
+  std::string path = FAKE_COMPOSITOR_PATH;
+  if (!program.empty()) {
+    path = dir_ + "/" + program;
+    std::filesystem::create_symlink(FAKE_COMPOSITOR_PATH, path);
+  }
+  child_ = std::make_unique<process_testing::Child>(path, std::vector<std::string>{},
                                                     std::vector<std::string>{dir_, mode});
   if (child_->readLine(10000) != "ready") throw std::runtime_error("the fake compositor did not start");
 }

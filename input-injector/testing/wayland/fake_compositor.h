@@ -39,12 +39,15 @@ class SilentCompositor {
 // input managers, which behaves but for its mode ("plain", "short-keymap":
 // a keymap whose file is far shorter than its stated size,
 // "protocol-error": every client refused with a protocol error, "bare":
-// the seat alone, without the wlroots protocols, "outputs": one output of
-// 1280x1024 that replace() changes).
+// the seat alone, without the wlroots protocols, "seatless": the managers
+// without a seat, and none made for a virtual pointer, "outputs": one
+// output of 1280x1024 that replace() changes).
 class FakeCompositor {
  public:
-  // Returns once it listens; throws if it does not start.
-  explicit FakeCompositor(const std::string& mode);
+  // Returns once it listens; throws if it does not start. With a `program`
+  // name it runs under that name ("labwc"), as its clients' kernel tells
+  // it.
+  explicit FakeCompositor(const std::string& mode, const std::string& program = "");
   ~FakeCompositor();
   FakeCompositor(const FakeCompositor&) = delete;
   FakeCompositor& operator=(const FakeCompositor&) = delete;

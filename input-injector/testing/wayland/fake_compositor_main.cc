@@ -12,6 +12,8 @@
 //         protocol-error answers every new client with a protocol error
 //         bare           offers the seat alone, as a compositor without
 //                        the wlroots protocols
+//         seatless       offers the managers and no seat, and makes none
+//                        for a virtual pointer
 //         outputs        behaves, with one output of 1280x1024 at 0,0;
 //                        a line "replace W H" on its standard input takes
 //                        every output away and adds one of W x H at 0,0
@@ -31,7 +33,7 @@
 
 namespace {
 
-enum class Mode { plain, shortKeymap, protocolError, bare, outputs };
+enum class Mode { plain, shortKeymap, protocolError, bare, outputs, seatless };
 Mode mode = Mode::plain;
 
 // A keymap that compiles, in a file of exactly its bytes.
@@ -221,12 +223,13 @@ int main(int argc, char** argv) {
   else if (modeName == "protocol-error") mode = Mode::protocolError;
   else if (modeName == "bare") mode = Mode::bare;
   else if (modeName == "outputs") mode = Mode::outputs;
+  else if (modeName == "seatless") mode = Mode::seatless;
   else if (modeName != "plain") return 2;
   setenv("XDG_RUNTIME_DIR", argv[1], 1);
   wl_display* display = server = wl_display_create();
   if (!display || wl_display_add_socket(display, "wayland-0") != 0) return 1;
   wl_display_add_client_created_listener(display, &clientListener);
-  wl_global_create(display, &wl_seat_interface, 7, nullptr, bindSeat);
+  if (mode != Mode::seatless) wl_global_create(display, &wl_seat_interface, 7, nullptr, bindSeat);
   if (mode != Mode::bare) {
     wl_global_create(display, &zwlr_virtual_pointer_manager_v1_interface, 2, nullptr, bindPointerManager);
     wl_global_create(display, &zwp_virtual_keyboard_manager_v1_interface, 1, nullptr, bindKeyboardManager);

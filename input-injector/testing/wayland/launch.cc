@@ -134,6 +134,98 @@ Launch cage() {
           {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"}};
 }
 
+Launch labwc(const std::string& rcXml) {
+  Launch launch{{"labwc", "-C", "{dir}/labwc"},
+                {{"labwc/rc.xml", rcXml.empty() ? "<labwc_config/>\n" : rcXml}},
+                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                 "WLR_HEADLESS_OUTPUTS=1"}};
+  return launch;
+}
+
+Launch phoc() {
+  // No dconf: its settings come from the schemas' defaults.
+  return {{"phoc", "-C", "{dir}/phoc.ini"},
+          {{"phoc.ini", "[core]\nxwayland=false\n"}},
+          {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "GSETTINGS_BACKEND=memory"}};
+}
+
+Version phocVersion() { return versionOf("phoc --version"); }
+
+namespace {
+
+// Whether Mir has its virtual display here (Mir 2.15 on, Debian 13); Debian
+// 12's Mir 2.12 has none and runs on a private Xvfb instead.
+bool mirHasVirtualDisplay() {
+  std::error_code error;
+  for (const auto& arch : fs::directory_iterator("/usr/lib", error)) {
+    fs::path platforms = arch.path() / "mir" / "server-platform";
+    if (!fs::is_directory(platforms, error)) continue;
+    for (const auto& entry : fs::directory_iterator(platforms, error))
+      if (entry.path().filename().string().starts_with("server-virtual")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Launch mir(bool virtualInput) {
+  const std::string extensions =
+      virtualInput ? " --add-wayland-extensions=zwlr_virtual_pointer_manager_v1:zwp_virtual_keyboard_manager_v1" : "";
+  if (mirHasVirtualDisplay())
+    return {{"sh", "-c",
+             "exec miral-shell --console-provider=none --platform-display-libs=mir:virtual "
+             "--virtual-output=1280x1024" + extensions},
+            {},
+            {},
+            false,
+            {"miral-shell"}};
+  // Its X11 platform on an Xvfb of its own, on a display that Xvfb picks
+  // free. Mir 2.12 hangs when its X server goes before it, so the Xvfb is
+  // kept out of the process group that the rig's signal ends: the script
+  // outlives Mir's end, then ends the Xvfb by its process id; and should
+  // the script be killed, the Xvfb ends with its last client (-terminate).
+  return {{"sh", "-c",
+           "trap '' TERM\n"
+           "setsid Xvfb -displayfd 3 -terminate -screen 0 1280x1024x24 -nolisten tcp 3>\"$HOME/display\" "
+           "2>\"$HOME/xvfb.log\" &\n"
+           "xvfb=$!\n"
+           "n=0; until [ -s \"$HOME/display\" ]; do n=$((n+1)); [ $n -lt 3000 ] || { kill $xvfb; exit 1; }; "
+           "sleep 0.01; done\n"
+           "DISPLAY=\":$(cat \"$HOME/display\")\" miral-shell --console-provider=none "
+           "--platform-display-libs=mir:x11 --x11-output=1280x1024" + extensions + " &\n"
+           "mir=$!\n"
+           "trap 'kill $mir' TERM\n"
+           "wait $mir; status=$?\n"
+           "if kill -0 $mir 2>/dev/null; then wait $mir; status=$?; fi\n"
+           "kill $xvfb; wait $xvfb\n"
+           "exit $status"},
+          {},
+          {},
+          false,
+          {"miral-shell", "Xvfb"}};
+}
+
+int debianRelease() {
+  std::ifstream release("/etc/os-release");
+  std::string line, id;
+  int version = 0;
+  while (std::getline(release, line)) {
+    std::erase(line, '"');
+    if (line.starts_with("ID=")) id = line.substr(3);
+    if (line.starts_with("VERSION_ID=")) version = std::atoi(line.c_str() + 11);
+  }
+  return id == "debian" ? version : 0;
+}
+
+bool installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool expected(const std::string& program, int sinceDebian) {
+  int debian = debianRelease();
+  return installed(program) || (debian > 0 && debian >= sinceDebian);
+}
+
 Compositor::Compositor(const Launch& launch) {
   std::vector<std::string> programs = {launch.argv.at(0)};
   programs.insert(programs.end(), launch.needs.begin(), launch.needs.end());
@@ -143,9 +235,14 @@ Compositor::Compositor(const Launch& launch) {
   dir_ = pattern;
   bool root = geteuid() == 0 && !launch.ownUser;
   for (const auto& [name, text] : launch.files) {
-    std::ofstream(dir_ + "/" + name) << expand(text, dir_);
-    if (root && chown((dir_ + "/" + name).c_str(), kNobody, kNobody) != 0)
-      throw std::runtime_error("chown failed");
+    // A file may sit in a folder of its own ("labwc/rc.xml").
+    fs::path file = fs::path(dir_) / name;
+    for (fs::path folder = file.parent_path(); folder != dir_; folder = folder.parent_path()) {
+      fs::create_directories(folder);
+      if (root && chown(folder.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
+    }
+    std::ofstream(file) << expand(text, dir_);
+    if (root && chown(file.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
   }
   if (root && chown(dir_.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown failed");
 

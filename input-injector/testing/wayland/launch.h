@@ -59,6 +59,27 @@ Launch sway(const std::vector<Output>& outputs = {Output{}});
 Launch cage();
 // Whether this cage offers the virtual pointer and keyboard (0.2 on).
 bool cageHasVirtualInput();
+// labwc on the headless backend, one 1280x720 output, with the rc.xml it
+// is given (empty: labwc's defaults), Xwayland off.
+Launch labwc(const std::string& rcXml = "");
+// phoc on the headless backend, one 1280x720 output. phoc 0.24 makes no
+// seat until an input device appears; 0.46 has one from the start.
+Launch phoc();
+Version phocVersion();
+// Mir's demonstration shell with one 1280x1024 output: on Mir's virtual
+// display where it has one (2.20), else on its X11 platform in a private
+// Xvfb (2.12). Mir offers the virtual pointer and keyboard only when asked
+// to (`--add-wayland-extensions`): with `virtualInput` it is.
+Launch mir(bool virtualInput);
+// The Debian release this machine runs (12, 13), 0 on another system.
+int debianRelease();
+// Whether the program is on PATH.
+bool installed(const std::string& program);
+// Whether a compositor's tests should run: where it is installed, and on
+// every Debian release from `sinceDebian` on, whose packages
+// tools/install-test-deps installs, so that there a missing one fails
+// rather than vanishes.
+bool expected(const std::string& program, int sinceDebian);
 
 class Compositor {
  public:

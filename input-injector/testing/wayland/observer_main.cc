@@ -326,7 +326,9 @@ int main() {
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, nullptr);
   wl_display_roundtrip(display);
-  if (!s.compositor || !s.shm || !s.shell || !s.seat) {
+  // The seat may come later: a compositor without input devices (phoc
+  // 0.24) makes its seat for the first one.
+  if (!s.compositor || !s.shm || !s.shell) {
     std::fprintf(stderr, "observer: the compositor lacks a global it needs\n");
     return 1;
   }

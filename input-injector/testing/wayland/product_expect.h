@@ -26,11 +26,19 @@ inline void expectSilentEnd(Product& product) {
 }
 
 // Writes the lines to the product, then the fence; returns what the
-// observer printed before the fence.
-inline std::vector<std::string> exchange(Product& product, Observer& observer, const std::string& lines) {
+// observer printed before the fence. A compositor that hands a window its
+// pointer's events apart from its keyboard's (Mir, a few milliseconds
+// after the keys that followed them) gets `settleMs` of quiet after the
+// fence too, whose lines are taken with the rest.
+inline std::vector<std::string> exchange(Product& product, Observer& observer, const std::string& lines,
+                                         int settleMs = 0) {
   product.write(lines + kFence);
   std::vector<std::string> seen = observer.until("key 59 0");
   EXPECT_FALSE(seen.empty()) << "the fence never arrived after:\n" << lines;
+  if (settleMs > 0) {
+    std::vector<std::string> late = observer.drain(settleMs);
+    seen.insert(seen.end(), late.begin(), late.end());
+  }
   std::erase_if(seen, [](const std::string& l) { return l.starts_with("key 59 "); });
   return seen;
 }
@@ -38,11 +46,13 @@ inline std::vector<std::string> exchange(Product& product, Observer& observer, c
 // The contract's positions (testing/contract.h) on a compositor whose
 // layout is `box`, from (100, 200): positions keep 1/256 pixel. A
 // compositor that `reportsStaying` reports a motion that stays put.
-inline void expectPositions(Product& product, Observer& observer, const geometry::Box& box, bool reportsStaying) {
+inline void expectPositions(Product& product, Observer& observer, const geometry::Box& box, bool reportsStaying,
+                            int settleMs = 0) {
   const contract_testing::Point from{100, 200};
   for (const contract_testing::Position& c : contract_testing::positions(box, from)) {
-    exchange(product, observer, "M 100 200\n");
-    std::vector<std::string> motions = only(exchange(product, observer, c.stream + "\n"), {"motion", "enter", "leave"});
+    exchange(product, observer, "M 100 200\n", settleMs);
+    std::vector<std::string> motions =
+        only(exchange(product, observer, c.stream + "\n", settleMs), {"motion", "enter", "leave"});
     if (c.stays && !reportsStaying) {
       EXPECT_TRUE(motions.empty()) << c.stream << "\n" << joined(motions);
       continue;
@@ -54,10 +64,10 @@ inline void expectPositions(Product& product, Observer& observer, const geometry
 }
 
 // The contract's buttons (testing/contract.h), from (100, 200).
-inline void expectButtons(Product& product, Observer& observer) {
-  exchange(product, observer, "M 100 200\n");
+inline void expectButtons(Product& product, Observer& observer, int settleMs = 0) {
+  exchange(product, observer, "M 100 200\n", settleMs);
   const contract_testing::Buttons buttons = contract_testing::buttons();
-  std::vector<std::string> seen = exchange(product, observer, buttons.stream);
+  std::vector<std::string> seen = exchange(product, observer, buttons.stream, settleMs);
   EXPECT_EQ(only(seen, {"motion", "button"}), contract_testing::waylandLines(buttons, {100, 200})) << joined(seen);
 }
 
