@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
 #include "virtual-keyboard-client.h"
 
 namespace wlroots {
