@@ -4,6 +4,8 @@
 // mutter, which bench/run names.
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "cases.h"
 #include "inputs.h"
@@ -23,13 +25,21 @@ void gnomeCase(Bench& bench) {
   std::string path = s.workFile("one-move.txt");
   writeOneMove(path);
   std::string label = "10. " + title + " start-up, one M 1 1";
+  // The check opens and stops a session as the product does, posting
+  // nothing: the product's run is held to three times it.
+  std::vector<std::pair<std::string, std::vector<std::string>>> subjects = {
+      {"input-injector", {s.injector}}, {"reference", ref}};
+  if (!s.check.empty()) subjects.push_back({"input-injector-check", {s.check}});
   std::map<std::string, std::vector<double>> times;
-  for (int run = 0; run < runs; ++run) {
-    times["input-injector"].push_back(runOnFile(s, {s.injector}, path, DisplayUse::wayland));
-    times["reference"].push_back(runOnFile(s, ref, path, DisplayUse::wayland));
-  }
-  for (const char* name : {"input-injector", "reference"})
+  for (int run = 0; run < runs; ++run)
+    for (const auto& [name, argv] : subjects) times[name].push_back(runOnFile(s, argv, path, DisplayUse::wayland));
+  for (const auto& [name, argv] : subjects)
     bench.report.row({label, name, formatSeconds(median(times[name])) + " whole process", "", "", ""});
+  if (!s.check.empty()) {
+    double r = median(times["input-injector"]) / median(times["input-injector-check"]);
+    bench.report.row({label, "input-injector vs input-injector-check (time)", "", format("%.2f×", r), "≤ 3.0×",
+                      verdict(r <= 3.0)});
+  }
 }
 
 }  // namespace bench

@@ -21,6 +21,7 @@ bench::Settings parse(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--injector") settings.injector = value();
+    else if (arg == "--check") settings.check = value();
     else if (arg == "--trace") settings.trace = value();
     else if (arg == "--ref") settings.ref = value();
     else if (arg == "--naive") settings.naive = value();

@@ -16,6 +16,9 @@ struct Settings {
   // The GNOME case: the path the product takes on this mutter ("libei" or
   // "D-Bus"), as input-injector-check names it; it only labels the rows.
   std::string gnomePath;
+  // input-injector-check, whose run on the same mutter is the GNOME
+  // start-up's yardstick.
+  std::string check;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;

@@ -94,7 +94,7 @@ void swayCase(Bench& bench) {
                   {"input-injector", {s.injector}, DisplayUse::wayland},
                   {"reference", ref, DisplayUse::wayland},
               },
-              2.0);
+              1.5);
 }
 
 }  // namespace bench

@@ -64,6 +64,10 @@ class Backend {
   // layout of the keymap the server's keyboard takes, where the server
   // tells it (mutter's emulated input); empty otherwise.
   virtual std::string keymapLayout() { return ""; }
+  // For input-injector-check alone: the line of where events go, where the
+  // backend tells more than its start-up worked out for the product; empty
+  // when the start-up's line stands.
+  virtual std::string checkLine() { return ""; }
 
  protected:
   // False once the connection has failed: every later event is dropped.

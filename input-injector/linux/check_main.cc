@@ -9,7 +9,10 @@ check::Report find() {
   backend::Choice choice = backend::choose();
   check::Report report = std::move(choice.report);
   // Asked here, where the product never pays for it.
-  if (choice.backend) report.keymap = choice.backend->keymapLayout();
+  if (choice.backend) {
+    if (std::string line = choice.backend->checkLine(); !line.empty()) report.text = std::move(line);
+    report.keymap = choice.backend->keymapLayout();
+  }
   if (!report.keymap.empty()) report.text += ", keymap " + report.keymap;
   // A backend on an X display reports the screen; the display's monitors,
   // where RandR lists them, say more.

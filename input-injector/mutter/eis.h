@@ -62,7 +62,8 @@ class Eis {
   // Handles what mutter has sent, without waiting.
   virtual void poll() = 0;
   // The input is over: waits (within a bound) until mutter has handled
-  // every event sent.
+  // every event sent, that is until it has answered a ping sent after the
+  // last; at once when it has answered one already.
   virtual void finish() = 0;
   // mutter closed the socket: nothing more is sent.
   virtual bool failed() const = 0;

@@ -120,6 +120,7 @@ class Libei final : public Eis {
     uint64_t now = ei_now(ei_);
     if (pointerFrame_ && pointerLive_) ei_device_frame(pointer_, now);
     if (keyboardFrame_ && keyboardLive_) ei_device_frame(keyboard_, now);
+    if (pointerFrame_ || keyboardFrame_) unanswered_ = sentSincePing_ = true;
     pointerFrame_ = keyboardFrame_ = false;
     room();
     if (pace_.due(Clock::now())) {
@@ -138,6 +139,7 @@ class Libei final : public Eis {
   void finish() override {
     auto deadline = Clock::now() + kPongPatience;
     awaitPong(deadline);
+    if (!unanswered_) return;
     sendPing();
     awaitPong(deadline);
   }
@@ -155,6 +157,7 @@ class Libei final : public Eis {
     if (failed_ || ping_) return;
     ping_ = ei_new_ping(ei_);
     if (ping_) ei_ping(ping_);
+    sentSincePing_ = false;
   }
 
   // Waits until mutter has answered the ping in flight, if any, or the
@@ -276,6 +279,7 @@ class Libei final : public Eis {
         if (ping_ && ei_event_pong_get_ping(event) == ping_) {
           ei_ping_unref(ping_);
           ping_ = nullptr;
+          if (!sentSincePing_) unanswered_ = false;
         }
         break;
       default:
@@ -342,6 +346,10 @@ class Libei final : public Eis {
   std::size_t keymapSize_ = 0;
   // The ping in flight: none once mutter answered it.
   struct ei_ping* ping_ = nullptr;
+  // Whether events went out that no answered ping followed; and whether
+  // any went out after the ping in flight.
+  bool unanswered_ = false;
+  bool sentSincePing_ = false;
   Pace pace_;
   bool failed_ = false;
   // The handshake ended (libei told of the connection).

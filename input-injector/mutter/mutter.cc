@@ -99,9 +99,9 @@ class Emulated final : public Mutter {
   std::string keymapLayout() override { return eis_->layout(); }
 
   void finish() override {
+    // Once mutter has answered a ping sent after the last event, it has
+    // taken every event; the session's Stop, on the bus, comes behind them.
     eis_->finish();
-    // What mutter has handled, its stage may still hold for the next frame;
-    // the session's end waits for that.
     session_->finish();
   }
 

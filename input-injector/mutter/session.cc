@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "mutter/pace.h"
-#include "mutter/settle.h"
 
 namespace mutter {
 
@@ -31,10 +30,8 @@ constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
 constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
-constexpr const char* kIdleMonitor = "org.gnome.Mutter.IdleMonitor";
-constexpr const char* kIdleMonitorCore = "/org/gnome/Mutter/IdleMonitor/Core";
 
-// The end of the input's call awaited but not answered in this long:
+// The end of the input's Stop awaited but not answered in this long:
 // mutter is taken for gone.
 constexpr auto kPatience = std::chrono::seconds(10);
 // Every this many calls one waits for its reply, so that at most this many
@@ -369,34 +366,13 @@ void Session::flush() {
 
 void Session::finish() {
   if (failed_) return;
-  // A call that mutter answers only after every call before it: then what
-  // was sent has been handled, and the session can end.
-  auto deadline = Clock::now() + kPatience;
-  Reply reply;
-  call(bus_, getProperty(bus_, owner_, session_, kRemoteDesktopSession, "SessionId"), deadline, reply);
-  if (!reply.message) return;
-  // That reply says only that mutter's main thread has passed every call
-  // on to its input thread, which hands the events back to the stage, which
-  // delivers them at its next frame. mutter 47 and later count the
-  // session's virtual pointer as the seat's own, and a seat that Stop
-  // leaves without a pointer drops what the stage still holds. The idle
-  // monitor's time starts again at every event the main thread receives:
-  // once it has received none for kSettled, every event has been
-  // delivered.
-  // Each question is bounded by the settle's limit too: an idle monitor
-  // that does not answer holds the end no longer than a busy one.
-  auto settleBy = std::min(Clock::now() + kSettleLimit, deadline);
-  for (;;) {
-    Reply idle;
-    call(bus_, method(bus_, owner_, kIdleMonitorCore, kIdleMonitor, "GetIdletime"), settleBy, idle);
-    uint64_t idleMs = 0;
-    if (!idle || !read(idle, 't', idleMs)) break;
-    std::optional<std::chrono::milliseconds> wait = settleWait(idleMs, Clock::now(), settleBy);
-    if (!wait) break;
-    std::this_thread::sleep_for(*wait);
-  }
+  // mutter's main thread takes the bus's calls in their order, and each
+  // Notify hands its event on to the input thread; Stop removes the
+  // session's devices through that thread too, behind them. So Stop's
+  // reply comes once every call before it has been handled, and the events
+  // reach the windows before the devices go. Nothing else is waited for.
   Reply stopped;
-  call(bus_, method(bus_, owner_, session_, kRemoteDesktopSession, "Stop"), deadline, stopped);
+  call(bus_, method(bus_, owner_, session_, kRemoteDesktopSession, "Stop"), Clock::now() + kPatience, stopped);
 }
 
 }  // namespace mutter

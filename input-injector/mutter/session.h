@@ -50,8 +50,8 @@ class Session {
 
   // Writes what is queued and handles the replies already there.
   void flush();
-  // The input is over: waits until mutter has handled every call, then
-  // stops the session.
+  // The input is over: stops the session, whose reply says that mutter
+  // has handled every call before it.
   void finish();
   // mutter or the bus went away: nothing is sent after it.
   bool failed() const { return failed_; }

@@ -4,17 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "virtual-keyboard-client.h"
 
 namespace wlroots {
 
 namespace {
 
-// xkb keycodes are evdev codes + 8.
-constexpr uint32_t kEvdevToXkb = 8;
 constexpr uint32_t kPressed = 1, kReleased = 0;
 
 constexpr std::size_t request(int arguments) { return 8 + 4 * static_cast<std::size_t>(arguments); }
@@ -43,63 +38,32 @@ int keymapFile(const char* text, std::size_t size) {
 
 std::unique_ptr<Keyboard> Keyboard::create(wayland::Connection& connection,
                                            zwp_virtual_keyboard_manager_v1* manager, wl_seat* seat,
-                                           const std::string& keymap, xkb::DefaultKeymap defaults) {
+                                           xkb::Upload upload) {
+  if (!upload.modifiers) return nullptr;
   std::unique_ptr<Keyboard> keyboard(new Keyboard(connection));
-  if (!keymap.empty() && keymap.back() == '\0') {
-    if (xkb::Context context = xkb::silentContext())
-      keyboard->keymap_.reset(xkb_keymap_new_from_string(context.get(), keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                         XKB_KEYMAP_COMPILE_NO_FLAGS));
-  }
-  keyboard->seatsOwn_ = keyboard->keymap_ != nullptr;
-  if (keyboard->seatsOwn_) {
-    keyboard->keymapWords_ = "the seat's keymap";
-  } else {
-    if (!defaults.keymap) defaults = xkb::defaultKeymap();
-    keyboard->keymapWords_ = defaults.words();
-    keyboard->keymap_ = std::move(defaults.keymap);
-  }
-  if (!keyboard->keymap_) return nullptr;
-  keyboard->state_ = xkb_state_new(keyboard->keymap_.get());
-  if (!keyboard->state_) return nullptr;
-
-  // The seat's own text goes up as it came; the default one as xkbcommon
-  // writes it.
-  std::string text = keymap;
-  if (!keyboard->seatsOwn_) {
-    char* written = xkb_keymap_get_as_string(keyboard->keymap_.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
-    if (!written) return nullptr;
-    text.assign(written, std::strlen(written) + 1);
-    std::free(written);
-  }
-  int fd = keymapFile(text.data(), text.size());
+  keyboard->modifiers_ = std::move(upload.modifiers);
+  keyboard->keymapWords_ = std::move(upload.words);
+  int fd = keymapFile(upload.text.data(), upload.text.size());
   if (fd < 0) return nullptr;
   keyboard->device_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
   // The library sends a duplicate of the descriptor.
   zwp_virtual_keyboard_v1_keymap(keyboard->device_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                 static_cast<uint32_t>(text.size()));
+                                 static_cast<uint32_t>(upload.text.size()));
   close(fd);
   return keyboard;
 }
 
 Keyboard::~Keyboard() {
   if (device_) zwp_virtual_keyboard_v1_destroy(device_);
-  if (state_) xkb_state_unref(state_);
 }
 
 void Keyboard::key(uint16_t evdev, bool pressed) {
   zwp_virtual_keyboard_v1_key(device_, wayland::milliseconds(), evdev, pressed ? kPressed : kReleased);
   std::size_t bytes = request(3);
-  xkb_state_update_key(state_, evdev + kEvdevToXkb, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
-  uint32_t depressed = xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED);
-  uint32_t latched = xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED);
-  uint32_t locked = xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED);
-  uint32_t group = xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
-  if (depressed != depressed_ || latched != latched_ || locked != locked_ || group != group_) {
-    zwp_virtual_keyboard_v1_modifiers(device_, depressed, latched, locked, group);
-    depressed_ = depressed;
-    latched_ = latched;
-    locked_ = locked;
-    group_ = group;
+  xkb::Serialized now = modifiers_->key(evdev, pressed);
+  if (now != sent_) {
+    zwp_virtual_keyboard_v1_modifiers(device_, now.depressed, now.latched, now.locked, now.group);
+    sent_ = now;
     bytes += request(4);
   }
   connection_.queued(bytes);

@@ -3,7 +3,8 @@
 // buttons and modifiers itself, so only the event's kind, position, button,
 // keycode or wheel delta is used, as on X. The virtual keyboard and its
 // keymap are made at the first key, so that a stream without keys pays
-// nothing for them.
+// nothing for them; the default keymap is built in, so that none is
+// compiled for it at run time.
 //
 // Nothing here prints or ends the process: the Wayland library's logging is
 // silenced, and once the connection fails (a protocol error, or the
@@ -26,6 +27,7 @@
 #include "wayland/seat_keymap.h"
 #include "wlroots/pointer.h"
 #include "xkb/context.h"
+#include "xkb/upload.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 
@@ -105,9 +107,6 @@ class Wlroots final : public Backend {
       }
     }
     if (announced) clientsAsk();
-    // The keymap such a seat's keys will go with, compiled now so that the
-    // check can tell which it is.
-    if (!seatHasKeyboard()) defaults_ = xkb::defaultKeymap();
     return {Outcome::connected, describe()};
   }
 
@@ -136,6 +135,14 @@ class Wlroots final : public Backend {
 
   void flush() override { connection_->flush(); }
   void finish() override { connection_->finish(); }
+
+  // Where the environment names a default keymap, which one a seat without
+  // a keyboard takes is known only once it is compiled: for the check, never
+  // at the product's start-up.
+  std::string checkLine() override {
+    if (!keyboard_ && !seatHasKeyboard() && !xkb::defaultIsBuiltIn()) defaultWords_ = xkb::defaultKeymap().words();
+    return describe();
+  }
 
  private:
   bool usable() override { return !connection_->failed(); }
@@ -178,19 +185,21 @@ class Wlroots final : public Backend {
   // Which keymap keys go with, for describe().
   std::string keymapWords() const {
     if (keyboard_) return keyboard_->keymapWords();
-    return seatHasKeyboard() ? "the seat's keymap" : defaults_.words();
+    return seatHasKeyboard() ? "the seat's keymap" : defaultWords_;
   }
 
-  // The seat's keymap when it has a keyboard (one round trip), else the
-  // default one. Tried once: without a keymap every key is dropped. One
-  // more round trip, so that the compositor has set the device up (and told
-  // its clients of a seat that only now has a keyboard) before the key.
+  // The seat's keymap when it has a keyboard (one round trip) and it
+  // compiles, else the default one. Tried once: without a keymap every key
+  // is dropped. One more round trip, so that the compositor has set the
+  // device up (and told its clients of a seat that only now has a keyboard)
+  // before the key.
   void makeKeyboard() {
     keyboardTried_ = true;
     bool announced = !seatHasKeyboard();
-    std::string keymap;
-    if (!announced) keymap = wayland::seatKeymap(*connection_, seat_, Deadline::never());
-    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, keymap, std::move(defaults_));
+    xkb::Upload upload;
+    if (!announced) upload = xkb::seatUpload(wayland::seatKeymap(*connection_, seat_, Deadline::never()));
+    if (!upload.modifiers) upload = xkb::defaultUpload();
+    keyboard_ = wlroots::Keyboard::create(*connection_, keyboardManager_, seat_, std::move(upload));
     if (keyboard_ && connection_->roundtrip() && announced) clientsAsk();
   }
   void scroll(int32_t delta) override {
@@ -237,9 +246,9 @@ class Wlroots final : public Backend {
   bool seatMade_ = false;
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
-  // The default keymap, on a seat without a keyboard, until the keyboard
-  // takes it.
-  xkb::DefaultKeymap defaults_;
+  // Which keymap a seat without a keyboard takes, until it has one: the
+  // built-in one, or what the check found (checkLine()).
+  std::string defaultWords_ = "the default keymap";
   std::unique_ptr<wlroots::Keyboard> keyboard_;
   bool keyboardTried_ = false;
   // Until when the first button, wheel turn or key waits for clients to ask

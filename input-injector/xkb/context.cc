@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "xkb/builtin_keymap.h"
+
 namespace xkb {
 
 namespace {
@@ -45,16 +47,44 @@ std::string DefaultKeymap::words() const {
   return "the default keymap" + fallback;
 }
 
+bool environmentNamesDefault() {
+  int count = 0;
+  environmentNames(count);
+  return count > 0;
+}
+
+namespace {
+
+// xkbcommon's own defaults, without the environment's names: the built-in
+// keymap, which they gave at build time, or where the build had none,
+// compiled from them now.
+Keymap ownDefaults() {
+  Keymap keymap;
+  if (!builtin::text.empty()) {
+    if (Context context = silentContext())
+      keymap.reset(xkb_keymap_new_from_string(context.get(), builtin::text.data(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                              XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (keymap) return keymap;
+  }
+  if (Context context = silentContext(XKB_CONTEXT_NO_ENVIRONMENT_NAMES))
+    keymap.reset(xkb_keymap_new_from_names(context.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  return keymap;
+}
+
+}  // namespace
+
 DefaultKeymap defaultKeymap() {
   DefaultKeymap made;
+  int count = 0;
+  std::string set = environmentNames(count);
+  if (set.empty()) {
+    made.keymap = ownDefaults();
+    return made;
+  }
   if (Context context = silentContext())
     made.keymap.reset(xkb_keymap_new_from_names(context.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (made.keymap) return made;
-  int count = 0;
-  std::string set = environmentNames(count);
-  if (set.empty()) return made;
-  if (Context context = silentContext(XKB_CONTEXT_NO_ENVIRONMENT_NAMES))
-    made.keymap.reset(xkb_keymap_new_from_names(context.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  made.keymap = ownDefaults();
   if (!made.keymap) return made;
   const char* layout =
       xkb_keymap_num_layouts(made.keymap.get()) ? xkb_keymap_layout_get_name(made.keymap.get(), 0) : nullptr;

@@ -41,7 +41,13 @@ struct DefaultKeymap {
 
 // The keymap xkbcommon compiles from its defaults, XKB_DEFAULT_LAYOUT and
 // the rest as the environment sets them; when they do not compile, its
-// built-in defaults without them, so that keys still arrive.
+// built-in defaults without them, so that keys still arrive. Where the
+// environment names none, the built-in keymap's text (xkb/builtin_keymap.h),
+// which is what xkbcommon's defaults gave at build time.
 DefaultKeymap defaultKeymap();
+
+// Whether the environment sets any of XKB_DEFAULT_RULES, _MODEL, _LAYOUT,
+// _VARIANT and _OPTIONS.
+bool environmentNamesDefault();
 
 }  // namespace xkb

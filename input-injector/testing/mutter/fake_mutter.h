@@ -1,8 +1,7 @@
 // A mutter remote desktop of the test's own (fake_mutter) on a private
 // session bus of its own, for the faults no real mutter shows on purpose:
-// a session whose Start is never answered ("never-start"), an idle monitor
-// that never answers ("idle-silent") or tells 2^63 ms ("idle-huge"). Both
-// are stopped by process id.
+// a session whose Start is never answered ("never-start"). Both are
+// stopped by process id.
 #pragma once
 
 #include <memory>

@@ -6,8 +6,6 @@
 //
 // Usage: fake_mutter MODE
 //   never-start  takes every Start without an answer
-//   idle-silent  starts; its idle monitor never answers
-//   idle-huge    starts; its idle monitor tells 2^63 ms
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
@@ -18,9 +16,6 @@
 namespace {
 
 constexpr const char* kSessionPath = "/org/gnome/Mutter/RemoteDesktop/Session/1";
-
-enum class Mode { neverStart, idleSilent, idleHuge };
-Mode mode = Mode::neverStart;
 
 // The calls held unanswered, for as long as it runs.
 std::vector<sd_bus_message*> held;
@@ -39,20 +34,13 @@ int sessionId(sd_bus*, const char*, const char*, const char*, sd_bus_message* re
 int createSession(sd_bus_message* call, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(call, "o", kSessionPath);
 }
-int start(sd_bus_message* call, void*, sd_bus_error*) {
-  if (mode == Mode::neverStart) return hold(call);
-  return sd_bus_reply_method_return(call, "");
-}
+int start(sd_bus_message* call, void*, sd_bus_error*) { return hold(call); }
 int stop(sd_bus_message* call, void*, sd_bus_error*) {
   std::puts("stopped");
   std::fflush(stdout);
   return sd_bus_reply_method_return(call, "");
 }
 int notify(sd_bus_message* call, void*, sd_bus_error*) { return sd_bus_reply_method_return(call, ""); }
-int idletime(sd_bus_message* call, void*, sd_bus_error*) {
-  if (mode == Mode::idleSilent) return hold(call);
-  return sd_bus_reply_method_return(call, "t", uint64_t{1} << 63);
-}
 
 const sd_bus_vtable kRemoteDesktop[] = {
     SD_BUS_VTABLE_START(0),
@@ -71,28 +59,19 @@ const sd_bus_vtable kSession[] = {
     SD_BUS_METHOD("NotifyPointerAxis", "ddu", "", notify, 0),
     SD_BUS_VTABLE_END,
 };
-const sd_bus_vtable kIdleMonitor[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("GetIdletime", "", "t", idletime, 0),
-    SD_BUS_VTABLE_END,
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::string name = argv[1];
-  if (name == "idle-silent") mode = Mode::idleSilent;
-  else if (name == "idle-huge") mode = Mode::idleHuge;
-  else if (name != "never-start") return 2;
+  if (name != "never-start") return 2;
   sd_bus* bus = nullptr;
   if (sd_bus_open_user(&bus) < 0) return 1;
   if (sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
                                kRemoteDesktop, nullptr) < 0 ||
       sd_bus_add_object_vtable(bus, nullptr, kSessionPath, "org.gnome.Mutter.RemoteDesktop.Session", kSession,
                                nullptr) < 0 ||
-      sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor",
-                               kIdleMonitor, nullptr) < 0 ||
       sd_bus_request_name(bus, "org.gnome.Mutter.RemoteDesktop", 0) < 0)
     return 1;
   std::puts("ready");
