@@ -13,7 +13,7 @@
 
 #include "core/wheel_units.h"
 #include "backend/wheel_steps.h"
-#include "mutter/eis.h"
+#include "ei/sender.h"
 #include "wayland/connection.h"
 #include "mutter/monitors.h"
 #include "wayland/lookup.h"
@@ -89,7 +89,7 @@ class OnTheBus final : public Mutter {
 class Emulated final : public Mutter {
  public:
   Emulated(std::unique_ptr<mutter::Session> session, std::vector<mutter::Monitor> monitors,
-           std::unique_ptr<mutter::Eis> eis, std::vector<mutter::Region> regions)
+           std::unique_ptr<eis::Sender> eis, std::vector<eis::Region> regions)
       : Mutter(std::move(session), std::move(monitors)), eis_(std::move(eis)), regions_(std::move(regions)) {}
 
   void flush() override {
@@ -132,19 +132,19 @@ class Emulated final : public Mutter {
     endLine();
   }
 
-  std::unique_ptr<mutter::Eis> eis_;
+  std::unique_ptr<eis::Sender> eis_;
   // Each monitor's region, in the order of the monitors.
-  std::vector<mutter::Region> regions_;
+  std::vector<eis::Region> regions_;
   backend::WheelSteps steps_;
 };
 
 // The regions in the order of the monitors, from the streams' mapping ids;
 // empty when one is missing.
-std::vector<mutter::Region> inOrder(const std::vector<mutter::Region>& regions,
-                                    const std::vector<std::string>& mappingIds) {
-  std::vector<mutter::Region> ordered;
+std::vector<eis::Region> inOrder(const std::vector<eis::Region>& regions,
+                                 const std::vector<std::string>& mappingIds) {
+  std::vector<eis::Region> ordered;
   for (const std::string& id : mappingIds) {
-    auto found = std::ranges::find(regions, id, &mutter::Region::mappingId);
+    auto found = std::ranges::find(regions, id, &eis::Region::mappingId);
     if (found == regions.end() || found->box.empty()) return {};
     ordered.push_back(*found);
   }
@@ -202,12 +202,12 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const De
   std::unique_ptr<mutter::Session> session = std::move(opened.made);
   // mutter's emulated input where this build and mutter have it; the bus
   // otherwise, and silently, whatever stopped the other.
-  std::unique_ptr<mutter::Eis> eis;
-  std::vector<mutter::Region> regions;
-  if (mutter::Eis::built()) {
+  std::unique_ptr<eis::Sender> eis;
+  std::vector<eis::Region> regions;
+  if (eis::Sender::built()) {
     std::vector<std::string> mappingIds;
     if (int fd = session->connectToEis(bound, mappingIds); fd >= 0) {
-      auto emulated = mutter::Eis::open(fd, mappingIds, bound);
+      auto emulated = eis::Sender::open(fd, mappingIds, bound);
       if (emulated.made) {
         regions = inOrder(emulated.made->regions(), mappingIds);
         if (regions.size() == monitors.size()) eis = std::move(emulated.made);

@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "mutter/pace.h"
+#include "ei/pace.h"
 #include "mutter/settle.h"
 
 namespace mutter {
@@ -321,7 +321,7 @@ void Session::send(sd_bus_message* m) {
     Reply reply;
     call(bus_, m, backend::Deadline::never().end(), reply);
     if (gone(reply)) failed_ = true;
-    if (pause) std::this_thread::sleep_for(kBreak);
+    if (pause) std::this_thread::sleep_for(eis::kBreak);
     return;
   }
   sd_bus_message_set_expect_reply(m, 0);

@@ -1,10 +1,10 @@
-// mutter's emulated input (EIS): the socket a remote desktop session hands
-// out through ConnectToEIS, spoken through libei. Events go in frames, with
-// no bus call per event, and a ping that mutter answers once it has handled
-// everything before it.
+// Emulated input (EIS) as a sender: the socket a remote desktop session
+// hands out through ConnectToEIS (mutter's own, from GNOME 45), spoken
+// through libei. Events go in frames, with no bus call per event, and a
+// ping that mutter answers once it has handled everything before it.
 //
-// Two siblings define it, chosen in CMake: eis_libei.cc where the build has
-// libei, eis_none.cc (absent, always) where it has not.
+// Two siblings define it, chosen in CMake: sender_libei.cc where the build
+// has libei, sender_none.cc (absent, always) where it has not.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "backend/deadline.h"
 #include "backend/outcome.h"
 
-namespace mutter {
+namespace eis {
 
 // One region of mutter's absolute pointer: a monitor's place in mutter's
 // own coordinates (device pixels on mutter alone, logical ones in GNOME
@@ -29,7 +29,7 @@ struct Region {
   double scale = 1;
 };
 
-class Eis {
+class Sender {
  public:
   // Whether this build can speak EIS at all: without it, no session asks.
   static bool built();
@@ -39,9 +39,9 @@ class Eis {
   // waits until both devices are resumed, the pointer with a region for
   // every one of `mappingIds`. Refused (with why) when mutter disconnects
   // or the devices are not there by `bound`.
-  static backend::Opened<Eis> open(int fd, const std::vector<std::string>& mappingIds,
+  static backend::Opened<Sender> open(int fd, const std::vector<std::string>& mappingIds,
                                    const backend::Deadline& bound);
-  virtual ~Eis() = default;
+  virtual ~Sender() = default;
 
   // The pointer's regions; and the layout name of the keyboard's keymap
   // (empty when mutter sent none, or it does not compile), compiled only
@@ -68,4 +68,4 @@ class Eis {
   virtual bool failed() const = 0;
 };
 
-}  // namespace mutter
+}  // namespace eis

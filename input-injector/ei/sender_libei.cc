@@ -2,7 +2,7 @@
 // keeps in memory what the socket does not take; so each line waits until
 // the socket has room again, and a stalled mutter holds up the input rather
 // than a growing queue, as on the bus.
-#include "mutter/eis.h"
+#include "ei/sender.h"
 
 #include <fcntl.h>
 #include <libei.h>
@@ -19,10 +19,10 @@
 
 #include "core/wheel_units.h"
 #include "backend/sized_file.h"
-#include "mutter/pace.h"
+#include "ei/pace.h"
 #include "xkb/context.h"
 
-namespace mutter {
+namespace eis {
 
 namespace {
 
@@ -45,7 +45,7 @@ int millisecondsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
-class Libei final : public Eis {
+class Libei final : public Sender {
  public:
   Libei(ei* context, int socket) : ei_(context), socket_(socket) {}
   ~Libei() override {
@@ -350,11 +350,11 @@ class Libei final : public Eis {
 
 }  // namespace
 
-bool Eis::built() { return true; }
+bool Sender::built() { return true; }
 
-backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
+backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
   using backend::Outcome;
-  using Opened = backend::Opened<Eis>;
+  using Opened = backend::Opened<Sender>;
   int socket = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   ei* context = ei_new_sender(nullptr);
@@ -381,4 +381,4 @@ backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingId
   return {std::move(eis), {Outcome::connected, ""}};
 }
 
-}  // namespace mutter
+}  // namespace eis
