@@ -53,6 +53,15 @@ class Sender {
   // end() closes the line's frame and writes it out, waiting while mutter
   // has not read what came before.
   virtual void motion(double x, double y) = 0;
+  // A motion to (x, y) in the desktop's layout, on the monitor that lies at
+  // `monitor` there and whose region is `region`: its place on the
+  // monitor, in the region's pixels.
+  void motionIn(const Region& region, const geometry::Box& monitor, double x, double y) {
+    double across = static_cast<double>(region.box.width) / static_cast<double>(monitor.width);
+    double down = static_cast<double>(region.box.height) / static_cast<double>(monitor.height);
+    motion(static_cast<double>(region.box.x) + (x - static_cast<double>(monitor.x)) * across,
+           static_cast<double>(region.box.y) + (y - static_cast<double>(monitor.y)) * down);
+  }
   virtual void button(uint16_t evdev, bool pressed) = 0;
   // Whole wheel clicks, positive down as on Wayland.
   virtual void wheel(int64_t clicks) = 0;
