@@ -39,8 +39,10 @@ class Sender {
   // waits until both devices are resumed, the pointer with a region for
   // every one of `mappingIds`. Refused (with why) when mutter disconnects
   // or the devices are not there by `bound`.
+  // With `anyRegions` (a session without streams, as a portal's), the
+  // pointer is waited for with whatever regions it has, at least one.
   static backend::Opened<Sender> open(int fd, const std::vector<std::string>& mappingIds,
-                                   const backend::Deadline& bound);
+                                      const backend::Deadline& bound, bool anyRegions = false);
   virtual ~Sender() = default;
 
   // The pointer's regions; and the layout name of the keyboard's keymap

@@ -47,7 +47,7 @@ int millisecondsUntil(Clock::time_point deadline) {
 
 class Libei final : public Sender {
  public:
-  Libei(ei* context, int socket) : ei_(context), socket_(socket) {}
+  Libei(ei* context, int socket, bool anyRegions) : ei_(context), socket_(socket), anyRegions_(anyRegions) {}
   ~Libei() override {
     if (pointer_) ei_device_unref(pointer_);
     if (keyboard_) ei_device_unref(keyboard_);
@@ -190,7 +190,7 @@ class Libei final : public Sender {
   bool ready(const std::vector<std::string>& mappingIds) const {
     if (!keyboardLive_) return false;
     // Without a monitor mutter offers no absolute pointer.
-    if (mappingIds.empty()) return true;
+    if (mappingIds.empty()) return !anyRegions_ || (pointerLive_ && !regions_.empty());
     return pointerLive_ && std::ranges::all_of(mappingIds, [&](const std::string& id) {
       return std::ranges::any_of(regions_, [&](const Region& r) { return r.mappingId == id; });
     });
@@ -346,13 +346,16 @@ class Libei final : public Sender {
   bool failed_ = false;
   // The handshake ended (libei told of the connection).
   bool connected_ = false;
+  // The pointer is waited for with any regions, not the streams' (open()).
+  bool anyRegions_;
 };
 
 }  // namespace
 
 bool Sender::built() { return true; }
 
-backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
+backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound,
+                                     bool anyRegions) {
   using backend::Outcome;
   using Opened = backend::Opened<Sender>;
   int socket = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -366,7 +369,7 @@ backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& map
   }
   ei_log_set_handler(context, silent);
   ei_configure_name(context, "input-injector");
-  auto eis = std::make_unique<Libei>(context, socket);
+  auto eis = std::make_unique<Libei>(context, socket, anyRegions);
   // A socket whose peer has already gone is not handed to libei, which
   // would fault on the disconnect.
   if (eis->peerGone()) {
