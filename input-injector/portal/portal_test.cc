@@ -174,6 +174,25 @@ TEST_F(Portal, NobodyAnswersInTheBound) {
   EXPECT_FALSE(fs::exists(tokenFile()));
 }
 
+// A grant without input restores with no dialog, and is taken as a refusal:
+// the token is dropped, and the next run asks.
+TEST_F(Portal, AGrantWithoutInputIsARefusalAndKeepsNoToken) {
+  bool asked = false;
+  Lines seen;
+  ASSERT_EQ(consent(proxy, Answer::allow, asked, seen).status, 0) << joined(seen);
+  std::string token = contents(tokenFile());
+  token.pop_back();
+  ASSERT_EQ(portal_testing::withholdInput(desktop, token), "");
+  observer.drain(300);
+  auto refused = process_testing::run(CHECK_PATH, "", environment(proxy), {"--ask-now", "--json"});
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_NE(refused.out.find("the desktop's dialog granted no keyboard and pointer (devices 0"), std::string::npos)
+      << refused.out;
+  for (const std::string& line : observer.drain(300)) EXPECT_NE(line, "keyboard_leave") << "a dialog came";
+  EXPECT_FALSE(fs::exists(tokenFile()));
+  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent(), "after a grant without input");
+}
+
 TEST_F(Portal, ACorruptOrUnknownTokenAsksAgain) {
   fs::create_directories(tokenFile().parent_path());
   for (const char* kept : {"not a token at all\n", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d\n"}) {

@@ -181,6 +181,46 @@ bool Person::answer(wayland_testing::Observer& observer, Answer answer, std::vec
   return product_.write("K " + std::to_string(kEscape) + " 1\nK " + std::to_string(kEscape) + " 0\n");
 }
 
+namespace {
+
+// The permission store's entry, its data unwrapped to GNOME's own restore
+// data ("GNOME", 1, (created, last used, device types, clipboard,
+// streams)), written back with the device types 0 and wrapped as deep.
+constexpr const char* kWithhold = R"py(
+import os, sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    os.environ["DBUS_SESSION_BUS_ADDRESS"],
+    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+name = path = "org.freedesktop.impl.portal.PermissionStore"
+path = "/" + name.replace(".", "/")
+token = sys.argv[1]
+reply = bus.call_sync(name, path, name, "Lookup", GLib.Variant("(ss)", ("remote-desktop", token)),
+                      None, 0, 5000, None)
+permissions = reply.get_child_value(0)
+data = reply.get_child_value(1)
+depth = 0
+while data.get_type_string() == "v":
+    data = data.get_variant()
+    depth += 1
+provider, version, kept = data.unpack()
+created, used, devices, clipboard, streams = kept
+withheld = GLib.Variant("(suv)", (provider, version, GLib.Variant("(xxuba(uuv))", (created, used, 0, clipboard, streams))))
+for _ in range(depth - 1):
+    withheld = GLib.Variant("v", withheld)
+bus.call_sync(name, path, name, "Set",
+              GLib.Variant("(sbsa{sas}v)", ("remote-desktop", True, token, permissions.unpack(), withheld)),
+              None, 0, 5000, None)
+)py";
+
+}  // namespace
+
+std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token) {
+  auto run = process_testing::run("python3", "", {"DBUS_SESSION_BUS_ADDRESS=" + desktop.busAddress()},
+                                  {"-c", kWithhold, token});
+  return run.status == 0 ? "" : "python3 ended with " + std::to_string(run.status) + ": " + run.err;
+}
+
 std::string portalLog(const mutter_testing::Mutter& desktop) {
   fs::path dir = desktop.compositor().directory();
   return "\nxdg-desktop-portal: " + read(dir / "portal.log") + "\nxdg-desktop-portal-gnome: " +

@@ -82,6 +82,13 @@ class Person {
   process_testing::Child product_;
 };
 
+// Makes the grant that `token` restores one without input, as GNOME keeps
+// a Share with "Allow Remote Interaction" left off (which its dialog allows
+// only where a screen cast is asked for too): the same entry of the
+// permission store, with the device types 0. Empty when the store took
+// it, else what went wrong.
+std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token);
+
 // What the portal and its GNOME backend wrote, for failure messages.
 std::string portalLog(const mutter_testing::Mutter& desktop);
 
