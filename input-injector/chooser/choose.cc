@@ -140,7 +140,8 @@ Choice choose(bool mayAsk) {
   std::vector<Attempt> failed;
   // In a sandbox the portal comes first: the compositors' own ways are
   // closed there, or reach past what the sandbox allows.
-  const std::string sandboxedIn = portal::sandboxed(startUp.share());
+  bool busSilent = false;
+  const std::string sandboxedIn = portal::sandboxed(busSilent);
   const bool sandbox = !sandboxedIn.empty();
   // In a sandbox, why the portal was not there, when it was not.
   std::string portalAbsent;
@@ -161,6 +162,8 @@ Choice choose(bool mayAsk) {
       silent = true;
     }
     if (silent && step.server == Server::wayland && !(sandbox && step.asking)) continue;
+    // A session bus that did not answer a glance will not carry the portal.
+    if (step.asking && busSilent) continue;
     // A backend that used up the compositor's share (mutter's bus that did
     // not answer) leaves the others none: they are not tried, so that the
     // compositor, which answered, is not taken for silent, and that

@@ -101,14 +101,17 @@ bool named(const char* variable) {
   return value && *value;
 }
 
-// Whether the bus shows this name with an owner.
-bool owned(sd_bus* bus, const char* name, const Deadline& bound) {
+// Whether the bus shows this name with an owner; `silent` once it did not
+// answer by the bound.
+bool owned(sd_bus* bus, const char* name, const Deadline& bound, bool& silent) {
+  if (silent) return false;
   dbus::Reply reply;
   sd_bus_message* m =
       dbus::method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
   if (m) sd_bus_message_append(m, "s", name);
   dbus::call(bus, m, bound.end(), reply);
   int has = 0;
+  if (!reply.message) silent = true;
   return reply && dbus::read(reply, 'b', has) && has;
 }
 
@@ -120,15 +123,18 @@ std::string describe(const geometry::Output& o) {
 
 }  // namespace
 
-std::string sandboxed(const Deadline& bound) {
+std::string sandboxed(bool& busSilent) {
+  busSilent = false;
   if (present("/.flatpak-info")) return "a Flatpak: /.flatpak-info";
   if (named("SNAP") && named("SNAP_NAME")) return std::string("a Snap: ") + std::getenv("SNAP_NAME");
   // Outside a Wayland session the portal comes before X in any case.
   if (!named("WAYLAND_DISPLAY") && !named("WAYLAND_SOCKET")) return "";
   sd_bus* bus = nullptr;
   if (sd_bus_open_user(&bus) < 0) return "";
-  bool filtered = owned(bus, kPortal, bound) && !owned(bus, "org.gnome.Mutter.RemoteDesktop", bound) &&
-                  !owned(bus, "org.kde.KWin", bound);
+  Deadline bound = Deadline::lasting(kBusGlance);
+  bool filtered = owned(bus, kPortal, bound, busSilent) &&
+                  !owned(bus, "org.gnome.Mutter.RemoteDesktop", bound, busSilent) &&
+                  !owned(bus, "org.kde.KWin", bound, busSilent) && !busSilent;
   sd_bus_close_unref(bus);
   return filtered ? "a session bus that shows the portal and hides mutter's and KWin's names" : "";
 }

@@ -5,6 +5,7 @@
 // and from a plain host where the desktop's own ways are closed to it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "backend/deadline.h"
@@ -27,8 +28,13 @@ backend::Attempt connectPortal(const backend::Deadline& bound, bool mayAsk);
 // Whether the program runs in a sandbox, and how that shows: a Flatpak
 // (/.flatpak-info), a Snap (its environment), or a session bus that shows
 // the portal and hides both mutter's and KWin's names, as a filtering
-// proxy does; empty outside one. The bus is asked, by `bound`, only where
-// a Wayland compositor is named.
-std::string sandboxed(const backend::Deadline& bound);
+// proxy does; empty outside one. The bus is asked, within kBusGlance, only
+// where a Wayland compositor is named; `busSilent` says whether it did not
+// answer in that time, when the portal on it will not either.
+std::string sandboxed(bool& busSilent);
+
+// How long the look at the bus may take: a live bus answers in
+// milliseconds, and every start-up in a Wayland session pays it.
+inline constexpr std::chrono::seconds kBusGlance{1};
 
 }  // namespace portal
