@@ -19,6 +19,9 @@ struct Settings {
   // input-injector-check, whose run on the same mutter is the GNOME
   // start-up's yardstick.
   std::string check;
+  // The portal case: the bus proxy that shows the product the portal alone,
+  // and the state directory that holds the consent's token.
+  std::string portalBus, portalState;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;

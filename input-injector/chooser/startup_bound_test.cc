@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -348,6 +349,35 @@ TEST(StartUpBound, AMutterThatNeverStartsIsNamed) {
   EXPECT_TRUE(wrote);
   EXPECT_EQ(product.status, 0);
   EXPECT_EQ(product.out + product.err, "");
+}
+
+// A session bus that takes the connection and never says a word, in a
+// Wayland session: the look for a sandbox gives it up at once, mutter's
+// attempt names it, and the portal, which would be on the same bus, is
+// not tried after it.
+TEST(StartUpBound, ASilentSessionBusIsGivenUpOnce) {
+  wayland_testing::FakeCompositor compositor("bare");
+  std::string path = compositor.path() + "-bus";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  Env env = plus(kNothing, plus(compositor.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + path}));
+  auto words = runBounded(CHECK_PATH, "", env);
+  ASSERT_FALSE(words.timedOut);
+  EXPECT_EQ(words.status, 1);
+  EXPECT_NE(words.err.find("the session bus did not answer"), std::string::npos) << words.err;
+  EXPECT_EQ(words.err.find("RemoteDesktop portal"), std::string::npos) << words.err;
+  bool wrote = false;
+  auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote);
+  ASSERT_FALSE(product.timedOut);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(product.status, 0);
+  EXPECT_EQ(product.out + product.err, "");
+  close(listener);
+  unlink(path.c_str());
 }
 
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {

@@ -11,7 +11,7 @@
 
 #include "backend/deadline.h"
 #include "backend/outcome.h"
-#include "mutter/pace.h"
+#include "ei/pace.h"
 
 struct sd_bus;
 struct sd_bus_message;
@@ -69,7 +69,7 @@ class Session {
   int version_ = 0;
   // Calls sent: every kRoundTripEvery-th waits for its reply.
   std::uint64_t calls_ = 0;
-  Pace pace_;
+  eis::Pace pace_;
   bool failed_ = false;
 };
 

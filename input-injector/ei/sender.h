@@ -1,10 +1,10 @@
-// mutter's emulated input (EIS): the socket a remote desktop session hands
-// out through ConnectToEIS, spoken through libei. Events go in frames, with
-// no bus call per event, and a ping that mutter answers once it has handled
-// everything before it.
+// Emulated input (EIS) as a sender: the socket a remote desktop session
+// hands out through ConnectToEIS (mutter's own, from GNOME 45), spoken
+// through libei. Events go in frames, with no bus call per event, and a
+// ping that mutter answers once it has handled everything before it.
 //
-// Two siblings define it, chosen in CMake: eis_libei.cc where the build has
-// libei, eis_none.cc (absent, always) where it has not.
+// Two siblings define it, chosen in CMake: sender_libei.cc where the build
+// has libei, sender_none.cc (absent, always) where it has not.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "backend/deadline.h"
 #include "backend/outcome.h"
 
-namespace mutter {
+namespace eis {
 
 // One region of mutter's absolute pointer: a monitor's place in mutter's
 // own coordinates (device pixels on mutter alone, logical ones in GNOME
@@ -29,7 +29,7 @@ struct Region {
   double scale = 1;
 };
 
-class Eis {
+class Sender {
  public:
   // Whether this build can speak EIS at all: without it, no session asks.
   static bool built();
@@ -39,9 +39,11 @@ class Eis {
   // waits until both devices are resumed, the pointer with a region for
   // every one of `mappingIds`. Refused (with why) when mutter disconnects
   // or the devices are not there by `bound`.
-  static backend::Opened<Eis> open(int fd, const std::vector<std::string>& mappingIds,
-                                   const backend::Deadline& bound);
-  virtual ~Eis() = default;
+  // With `anyRegions` (a session without streams, as a portal's), the
+  // pointer is waited for with whatever regions it has, at least one.
+  static backend::Opened<Sender> open(int fd, const std::vector<std::string>& mappingIds,
+                                      const backend::Deadline& bound, bool anyRegions = false);
+  virtual ~Sender() = default;
 
   // The pointer's regions; and the layout name of the keyboard's keymap
   // (empty when mutter sent none, or it does not compile), compiled only
@@ -53,6 +55,15 @@ class Eis {
   // end() closes the line's frame and writes it out, waiting while mutter
   // has not read what came before.
   virtual void motion(double x, double y) = 0;
+  // A motion to (x, y) in the desktop's layout, on the monitor that lies at
+  // `monitor` there and whose region is `region`: its place on the
+  // monitor, in the region's pixels.
+  void motionIn(const Region& region, const geometry::Box& monitor, double x, double y) {
+    double across = static_cast<double>(region.box.width) / static_cast<double>(monitor.width);
+    double down = static_cast<double>(region.box.height) / static_cast<double>(monitor.height);
+    motion(static_cast<double>(region.box.x) + (x - static_cast<double>(monitor.x)) * across,
+           static_cast<double>(region.box.y) + (y - static_cast<double>(monitor.y)) * down);
+  }
   virtual void button(uint16_t evdev, bool pressed) = 0;
   // Whole wheel clicks, positive down as on Wayland.
   virtual void wheel(int64_t clicks) = 0;
@@ -69,4 +80,4 @@ class Eis {
   virtual bool failed() const = 0;
 };
 
-}  // namespace mutter
+}  // namespace eis

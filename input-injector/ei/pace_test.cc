@@ -1,5 +1,5 @@
 // When a stream is due its break: only a burst faster than mutter's pace.
-#include "mutter/pace.h"
+#include "ei/pace.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using mutter::Pace;
+using eis::Pace;
 using namespace std::chrono_literals;
 
 // How many of `events` events, `apart` from each other, are told to break.
@@ -19,7 +19,7 @@ int breaks(int events, Pace::Clock::duration apart) {
   return due;
 }
 
-TEST(MutterPace, OnlyABurstFasterThanTheSpanBreaks) {
+TEST(EiPace, OnlyABurstFasterThanTheSpanBreaks) {
   struct Case {
     int events;
     Pace::Clock::duration apart;
@@ -38,11 +38,11 @@ TEST(MutterPace, OnlyABurstFasterThanTheSpanBreaks) {
 }
 
 // A pause of the break's length starts the count again.
-TEST(MutterPace, APauseStartsAfresh) {
+TEST(EiPace, APauseStartsAfresh) {
   Pace pace;
   auto now = Pace::Clock::time_point{} + 1h;
   for (int i = 0; i < 63; ++i, now += 1us) EXPECT_FALSE(pace.due(now));
-  now += mutter::kBreak;
+  now += eis::kBreak;
   for (int i = 0; i < 63; ++i, now += 1us) EXPECT_FALSE(pace.due(now));
   EXPECT_TRUE(pace.due(now));
 }

@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace mutter {
+namespace eis {
 
 inline constexpr int kBurst = 64;
 inline constexpr auto kSpan = std::chrono::milliseconds(5);
@@ -39,4 +39,4 @@ class Pace {
   Clock::time_point last_;
 };
 
-}  // namespace mutter
+}  // namespace eis

@@ -2,7 +2,7 @@
 // keeps in memory what the socket does not take; so each line waits until
 // the socket has room again, and a stalled mutter holds up the input rather
 // than a growing queue, as on the bus.
-#include "mutter/eis.h"
+#include "ei/sender.h"
 
 #include <fcntl.h>
 #include <libei.h>
@@ -19,10 +19,10 @@
 
 #include "core/wheel_units.h"
 #include "backend/sized_file.h"
-#include "mutter/pace.h"
+#include "ei/pace.h"
 #include "xkb/context.h"
 
-namespace mutter {
+namespace eis {
 
 namespace {
 
@@ -45,9 +45,9 @@ int millisecondsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
-class Libei final : public Eis {
+class Libei final : public Sender {
  public:
-  Libei(ei* context, int socket) : ei_(context), socket_(socket) {}
+  Libei(ei* context, int socket, bool anyRegions) : ei_(context), socket_(socket), anyRegions_(anyRegions) {}
   ~Libei() override {
     if (pointer_) ei_device_unref(pointer_);
     if (keyboard_) ei_device_unref(keyboard_);
@@ -193,7 +193,7 @@ class Libei final : public Eis {
   bool ready(const std::vector<std::string>& mappingIds) const {
     if (!keyboardLive_) return false;
     // Without a monitor mutter offers no absolute pointer.
-    if (mappingIds.empty()) return true;
+    if (mappingIds.empty()) return !anyRegions_ || (pointerLive_ && !regions_.empty());
     return pointerLive_ && std::ranges::all_of(mappingIds, [&](const std::string& id) {
       return std::ranges::any_of(regions_, [&](const Region& r) { return r.mappingId == id; });
     });
@@ -354,15 +354,18 @@ class Libei final : public Eis {
   bool failed_ = false;
   // The handshake ended (libei told of the connection).
   bool connected_ = false;
+  // The pointer is waited for with any regions, not the streams' (open()).
+  bool anyRegions_;
 };
 
 }  // namespace
 
-bool Eis::built() { return true; }
+bool Sender::built() { return true; }
 
-backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
+backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound,
+                                     bool anyRegions) {
   using backend::Outcome;
-  using Opened = backend::Opened<Eis>;
+  using Opened = backend::Opened<Sender>;
   int socket = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   ei* context = ei_new_sender(nullptr);
@@ -374,7 +377,7 @@ backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingId
   }
   ei_log_set_handler(context, silent);
   ei_configure_name(context, "input-injector");
-  auto eis = std::make_unique<Libei>(context, socket);
+  auto eis = std::make_unique<Libei>(context, socket, anyRegions);
   // A socket whose peer has already gone is not handed to libei, which
   // would fault on the disconnect.
   if (eis->peerGone()) {
@@ -389,4 +392,4 @@ backend::Opened<Eis> Eis::open(int fd, const std::vector<std::string>& mappingId
   return {std::move(eis), {Outcome::connected, ""}};
 }
 
-}  // namespace mutter
+}  // namespace eis

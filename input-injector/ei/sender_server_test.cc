@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "mutter/eis.h"
+#include "ei/sender.h"
 #include "testing/mutter/fake_eis.h"
 
 namespace {
@@ -34,10 +34,10 @@ TEST_P(EisKeymap, NamesItsLayoutOrNoneAndTheKeysGoOut) {
   FakeEis server(GetParam().mode);
   int fd = server.connect();
   ASSERT_GE(fd, 0);
-  auto opened = mutter::Eis::open(fd, {}, Deadline::startUp().share());
+  auto opened = eis::Sender::open(fd, {}, Deadline::startUp().share());
   ASSERT_TRUE(opened.made) << opened.outcome.line;
   EXPECT_EQ(opened.outcome.kind, Outcome::connected);
-  mutter::Eis& eis = *opened.made;
+  eis::Sender& eis = *opened.made;
   EXPECT_EQ(eis.layout(), GetParam().layout);
   // Asked again, the answer stands: reading leaves the file as it was.
   EXPECT_EQ(eis.layout(), GetParam().layout);
@@ -81,7 +81,7 @@ TEST_P(EisHandshake, CutShortIsRefusedInTheBound) {
     ASSERT_TRUE(server.exited(5000));
   }
   auto started = std::chrono::steady_clock::now();
-  auto opened = mutter::Eis::open(fd, {}, Deadline::startUp().share());
+  auto opened = eis::Sender::open(fd, {}, Deadline::startUp().share());
   EXPECT_LT(std::chrono::steady_clock::now() - started, Deadline::kPerServer + std::chrono::seconds(2));
   EXPECT_FALSE(opened.made);
   EXPECT_EQ(opened.outcome.kind, Outcome::refused);

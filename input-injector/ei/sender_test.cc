@@ -2,7 +2,7 @@
 // socket whose other end closes at once, one that never speaks, one that
 // speaks and then hangs up before the handshake ends. Each is refused, in
 // the bound, without a fault. Built where the build has libei.
-#include "mutter/eis.h"
+#include "ei/sender.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,14 +15,14 @@ namespace {
 using backend::Deadline;
 using backend::Outcome;
 
-// A connected pair: the first end for Eis::open, the second the peer's.
+// A connected pair: the first end for Sender::open, the second the peer's.
 void socketPair(int fds[2]) { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0); }
 
 TEST(EisPeer, ThatClosesAtOnceIsRefused) {
   int fds[2];
   socketPair(fds);
   close(fds[1]);
-  auto opened = mutter::Eis::open(fds[0], {}, Deadline::startUp().share());
+  auto opened = eis::Sender::open(fds[0], {}, Deadline::startUp().share());
   EXPECT_FALSE(opened.made);
   EXPECT_EQ(opened.outcome.kind, Outcome::refused);
   EXPECT_EQ(opened.outcome.line, "mutter closed its emulated input");
@@ -32,7 +32,7 @@ TEST(EisPeer, ThatNeverSpeaksIsGivenUpInTheBound) {
   int fds[2];
   socketPair(fds);
   auto started = std::chrono::steady_clock::now();
-  auto opened = mutter::Eis::open(fds[0], {}, Deadline::startUp().share());
+  auto opened = eis::Sender::open(fds[0], {}, Deadline::startUp().share());
   EXPECT_LT(std::chrono::steady_clock::now() - started, Deadline::kPerServer + std::chrono::seconds(2));
   EXPECT_FALSE(opened.made);
   EXPECT_EQ(opened.outcome.kind, Outcome::refused);
@@ -51,7 +51,7 @@ TEST(EisPeer, ThatHangsUpAfterGarbageIsRefused) {
   socketPair(fds);
   ASSERT_EQ(write(fds[1], "\x01\x02\x03\x04\x05\x06\x07\x08", 8), 8);
   shutdown(fds[1], SHUT_WR);
-  auto opened = mutter::Eis::open(fds[0], {}, Deadline::startUp().share());
+  auto opened = eis::Sender::open(fds[0], {}, Deadline::startUp().share());
   EXPECT_FALSE(opened.made);
   EXPECT_EQ(opened.outcome.kind, Outcome::refused);
   close(fds[1]);
