@@ -172,6 +172,14 @@ std::string sandboxWords(const std::string& socket) {
          "\n";
 }
 
+// The check's refusal inside the sandbox: the portal's line leads, as a
+// sandbox tries the portal first; the compositor's words follow.
+void expectSandboxWords(const std::string& err, const std::string& socket) {
+  const std::string lead = "inside a sandbox (a Flatpak: /.flatpak-info), nothing is reachable: ";
+  EXPECT_TRUE(err.starts_with(lead)) << err;
+  EXPECT_TRUE(err.ends_with("; " + sandboxWords(socket))) << err;
+}
+
 // In the sandbox, on a compositor that offers neither (as sway 1.9 does
 // there): the check says why.
 TEST(ClosedWay, AFlatpakSandboxIsNamed) {
@@ -179,7 +187,7 @@ TEST(ClosedWay, AFlatpakSandboxIsNamed) {
   auto outcome = sandboxed(CHECK_PATH, plus(compositor.clientEnvironment(), {"DISPLAY"}));
   EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, sandboxWords(compositor.path()));
+  expectSandboxWords(outcome.err, compositor.path());
 }
 
 // Flatpak hands its sandbox a socket of the compositor's through the
@@ -219,7 +227,7 @@ TEST(ClosedWay, TheCompositorsThatHideTheDevicesFromASandbox) {
     auto outcome = sandboxed(CHECK_PATH, env);
     EXPECT_EQ(outcome.status, 1) << c.name << ": " << outcome.out;
     EXPECT_EQ(outcome.out, "") << c.name;
-    EXPECT_EQ(outcome.err, sandboxWords(socket)) << c.name;
+    expectSandboxWords(outcome.err, socket);
     auto product = sandboxed(PRODUCT_PATH, env, "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\n");
     EXPECT_EQ(product.status, 0) << c.name;
     EXPECT_EQ(product.out + product.err, "") << c.name;
