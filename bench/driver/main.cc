@@ -31,6 +31,7 @@ bench::Settings parse(int argc, char** argv) {
     else if (arg == "--wayland-ref") settings.waylandRef = value();
     else if (arg == "--observer") settings.observer = value();
     else if (arg == "--gnome-path") settings.gnomePath = value();
+    else if (arg == "--resetting-display") settings.resettingDisplay = value();
     else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--case") settings.cases.push_back(value());
@@ -46,7 +47,7 @@ bench::Settings parse(int argc, char** argv) {
   if (settings.injector.empty() || settings.trace.empty() || settings.ref.empty() || settings.naive.empty())
     bench::die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
                "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland|gnome]... "
-               "[--wayland-dir D --wayland-socket S --wayland-ref P --observer P] [--gnome-path libei|D-Bus]");
+               "[--wayland-dir D --wayland-socket S --wayland-ref P --observer P] [--gnome-path libei|D-Bus] [--resetting-display :N]");
   return settings;
 }
 

@@ -16,6 +16,9 @@ struct Settings {
   // The GNOME case: the path the product takes on this mutter ("libei" or
   // "D-Bus"), as input-injector-check names it; it only labels the rows.
   std::string gnomePath;
+  // The start-up case's second X server, which resets when its last client
+  // leaves (as xvfb-run starts it); none: that row is left out.
+  std::string resettingDisplay;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;
