@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -378,6 +379,27 @@ TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
     EXPECT_EQ(outcome.out, "") << first;
     EXPECT_EQ(outcome.err, "") << first;
   }
+}
+
+// A start-up on X loads no library of another server's: the Wayland client
+// library (with libffi), xkbcommon, libei and libsystemd are opened only
+// where a compositor or a bus may be there. Read from the running
+// product's mappings once its first move has arrived, with a runtime
+// directory that holds no compositor.
+TEST_F(XTestSink, AStartUpOnXLoadsNoOtherServersLibraries) {
+  process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                                "XDG_RUNTIME_DIR=" + ::testing::TempDir(),
+                                                "DBUS_SESSION_BUS_ADDRESS"});
+  ASSERT_TRUE(product.write("M 17 19\n"));
+  ASSERT_TRUE(pointerReaches(observer, 17, 19));
+  std::ifstream maps("/proc/" + std::to_string(product.pid()) + "/maps");
+  std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  for (const char* library : {"libwayland-client", "libffi", "libxkbcommon", "libei", "libsystemd"})
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded:\n" << mapped;
+  EXPECT_NE(mapped.find("libxcb"), std::string::npos) << mapped;
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
 // The lines of `path` that contain `word`.
