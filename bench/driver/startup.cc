@@ -3,6 +3,7 @@
 // same on an X server that resets when its last client leaves (as xvfb-run
 // starts it); and the rows that the Wayland start-up case shares. Wall time
 // and CPU time (user and system) each.
+#include <algorithm>
 #include <map>
 
 #include "cases.h"
@@ -11,9 +12,9 @@
 namespace bench {
 
 void startUpRows(Bench& bench, const std::string& label, const std::vector<StartUpSubject>& subjects,
-                 double target) {
+                 double target, int fullRuns) {
   const Settings& s = bench.settings;
-  int runs = s.quick ? 20 : 200;
+  int runs = s.quick ? std::max(1, fullRuns / 10) : fullRuns;
   std::string path = s.workFile("one-move.txt");
   writeOneMove(path);
   std::map<std::string, std::vector<double>> wall, cpu;
@@ -28,6 +29,7 @@ void startUpRows(Bench& bench, const std::string& label, const std::vector<Start
                       formatSeconds(median(wall[subject.name])) + " whole process, " +
                           formatSeconds(median(cpu[subject.name])) + " CPU",
                       "", "", ""});
+  if (target <= 0) return;
   const std::string first = subjects[0].name, second = subjects[1].name;
   double r = median(wall[first]) / median(wall[second]);
   bench.report.row({label, first + " vs " + second + " (time)", "", format("%.2f×", r), format("≤ %.1f×", target),

@@ -66,25 +66,30 @@ class Watch {
     setitimer(ITIMER_REAL, &timer, &timer_);
   }
 
-  ~Watch() {
-    if (!armed_) return;
-    // The timer first: once it is stopped, no signal can come after the
-    // handler is put back.
-    itimerval stopped{};
-    setitimer(ITIMER_REAL, &stopped, nullptr);
-    watchedFd = -1;
-    sigprocmask(SIG_SETMASK, &mask_, nullptr);
-    sigaction(SIGALRM, &action_, nullptr);
-    if (timer_.it_value.tv_sec || timer_.it_value.tv_usec) setitimer(ITIMER_REAL, &timer_, nullptr);
-  }
+  ~Watch() { end(); }
 
   Watch(const Watch&) = delete;
   Watch& operator=(const Watch&) = delete;
 
-  bool fired() const { return armed_ && deadlineCame; }
+  // Ends the watch; true when the deadline had come, and the socket was
+  // shut. Asked only once the timer is stopped, so that a deadline cannot
+  // shut a connection that was taken for answered.
+  bool end() {
+    if (!armed_) return fired_;
+    armed_ = false;
+    itimerval stopped{};
+    setitimer(ITIMER_REAL, &stopped, nullptr);
+    watchedFd = -1;
+    fired_ = deadlineCame;
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    sigaction(SIGALRM, &action_, nullptr);
+    if (timer_.it_value.tv_sec || timer_.it_value.tv_usec) setitimer(ITIMER_REAL, &timer_, nullptr);
+    return fired_;
+  }
 
  private:
   bool armed_ = false;
+  bool fired_ = false;
   struct sigaction action_ {};
   sigset_t mask_{};
   itimerval timer_{};
@@ -148,9 +153,14 @@ std::string noServer(const std::string& display) {
   return "no X server answers at display " + display + ": check that DISPLAY names a running server (such as :0)";
 }
 
-// Why `display` cannot be served on screen `number` of `count`.
+// Why `display` cannot be served on screen `number` of `count`: the
+// server is named without the screen (":77" for ":77.3").
 std::string noScreen(const std::string& display, int number, int count) {
-  std::string server = display.substr(0, display.rfind('.'));
+  std::size_t colon = display.rfind(':'), dot = display.rfind('.');
+  std::string server = colon != std::string::npos && dot != std::string::npos && dot > colon
+                           ? display.substr(0, dot)
+                           : display;
+  if (count <= 0) return "X display " + server + " has no screens: it serves no display to post to";
   std::string first = server + ".0", last = server + "." + std::to_string(count - 1);
   return "X display " + server + " has no screen " + std::to_string(number) + ": set DISPLAY to " +
          (count == 1 ? "its one screen, " + first : "one of its screens, " + first + " to " + last);
@@ -183,17 +193,15 @@ backend::Opened<Connection> open(const std::string& display, const backend::Dead
     reason = openCapturing([&] { made->xcb = xcb_connect(display.c_str(), &made->screenNumber); });
     Watch watch(xcb_get_file_descriptor(made->xcb), bound);
     if (!xcb_connection_has_error(made->xcb)) ask(made->xcb);
-    late = watch.fired();
+    late = watch.end();
   } else {
     xcb_auth_info_t auth{};
-    if (cookie) {
-      auth = {cookie->name_length, cookie->name, cookie->data_length, cookie->data};
-    }
+    if (cookie) auth = {cookie->name_length, cookie->name, cookie->data_length, cookie->data};
     Watch watch(reached.fd, bound);
     // libxcb owns the socket from here, whatever happens.
     reason = openCapturing([&] { made->xcb = xcb_connect_to_fd(reached.fd, cookie ? &auth : nullptr); });
     if (!xcb_connection_has_error(made->xcb)) ask(made->xcb);
-    late = watch.fired();
+    late = watch.end();
   }
   if (late) return Result::failed(backend::Outcome::refused, backend::didNotAnswer("X display " + display, bound));
   if (xcb_connection_has_error(made->xcb))
