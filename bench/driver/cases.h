@@ -37,11 +37,12 @@ struct StartUpSubject {
   DisplayUse display;
 };
 
-// The whole process on a file of one "M 1 1" line, each subject in turn, so
-// that the machine's moods fall on all alike; the first two are compared
-// against `target`.
+// The whole process on a file of one "M 1 1" line, each subject in turn,
+// `runs` rounds (a tenth in a quick run), so that the machine's moods fall
+// on all alike: each subject's median wall and CPU time (user and system);
+// the first two are compared against `target` in both, unless it is 0.
 void startUpRows(Bench& bench, const std::string& label, const std::vector<StartUpSubject>& subjects,
-                 double target);
+                 double target, int runs = 200);
 
 // What differs between the Wayland cases: the compositor's name, the
 // yardstick and the throughput the product must reach against it, and the

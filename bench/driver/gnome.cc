@@ -3,12 +3,9 @@
 // makes a remote desktop session; on the one path the product takes on this
 // mutter, which bench/run names.
 #include <algorithm>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "cases.h"
-#include "inputs.h"
 #include "wayland_listener.h"
 
 namespace bench {
@@ -21,25 +18,12 @@ void gnomeCase(Bench& bench) {
   std::string title = s.gnomePath.empty() ? "GNOME (mutter)" : "GNOME (mutter, " + s.gnomePath + ")";
   WaylandListener listener(s);
   waylandCase(bench, listener, {title, "reference, reply per call", ref, 5.0, 8, std::min(s.runs, 3), false});
-  int runs = s.quick ? 5 : 50;
-  std::string path = s.workFile("one-move.txt");
-  writeOneMove(path);
-  std::string label = "10. " + title + " start-up, one M 1 1";
   // The check opens and stops a session as the product does, posting
   // nothing: the product's run is held to three times it.
-  std::vector<std::pair<std::string, std::vector<std::string>>> subjects = {
-      {"input-injector", {s.injector}}, {"reference", ref}};
-  if (!s.check.empty()) subjects.push_back({"input-injector-check", {s.check}});
-  std::map<std::string, std::vector<double>> times;
-  for (int run = 0; run < runs; ++run)
-    for (const auto& [name, argv] : subjects) times[name].push_back(runOnFile(s, argv, path, DisplayUse::wayland));
-  for (const auto& [name, argv] : subjects)
-    bench.report.row({label, name, formatSeconds(median(times[name])) + " whole process", "", "", ""});
-  if (!s.check.empty()) {
-    double r = median(times["input-injector"]) / median(times["input-injector-check"]);
-    bench.report.row({label, "input-injector vs input-injector-check (time)", "", format("%.2f×", r), "≤ 3.0×",
-                      verdict(r <= 3.0)});
-  }
+  std::vector<StartUpSubject> subjects = {{"input-injector", {s.injector}, DisplayUse::wayland}};
+  if (!s.check.empty()) subjects.push_back({"input-injector-check", {s.check}, DisplayUse::wayland});
+  subjects.push_back({"reference", ref, DisplayUse::wayland});
+  startUpRows(bench, "10. " + title + " start-up, one M 1 1", subjects, s.check.empty() ? 0 : 3.0, 50);
 }
 
 }  // namespace bench

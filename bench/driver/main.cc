@@ -34,6 +34,7 @@ bench::Settings parse(int argc, char** argv) {
     else if (arg == "--gnome-path") settings.gnomePath = value();
     else if (arg == "--portal-bus") settings.portalBus = value();
     else if (arg == "--portal-state") settings.portalState = value();
+    else if (arg == "--resetting-display") settings.resettingDisplay = value();
     else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--case") settings.cases.push_back(value());
@@ -50,7 +51,7 @@ bench::Settings parse(int argc, char** argv) {
     bench::die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
                "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland|gnome|portal]... "
                "[--wayland-dir D --wayland-socket S --wayland-ref P --observer P] [--gnome-path libei|D-Bus] "
-               "[--portal-bus A --portal-state D]");
+               "[--portal-bus A --portal-state D] [--resetting-display :N]");
   return settings;
 }
 

@@ -22,6 +22,9 @@ struct Settings {
   // The portal case: the bus proxy that shows the product the portal alone,
   // and the state directory that holds the consent's token.
   std::string portalBus, portalState;
+  // The start-up case's second X server, which resets when its last client
+  // leaves (as xvfb-run starts it); none: that row is left out.
+  std::string resettingDisplay;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;

@@ -19,6 +19,8 @@ std::vector<std::string> environment(const Settings& settings, DisplayUse displa
   switch (display) {
     case DisplayUse::inherit:
       return {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+    case DisplayUse::resetting:
+      return {"DISPLAY=" + settings.resettingDisplay, "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     case DisplayUse::none:
       return {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     case DisplayUse::wayland:
@@ -39,13 +41,18 @@ process_testing::Launch launchOf(const Settings& settings, const std::vector<std
           process_testing::inherited()};
 }
 
-double runOnFile(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
-                 DisplayUse display) {
+Timing timeOnFile(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
+                  DisplayUse display) {
   process_testing::Child child(
       argv[0], launchOf(settings, argv, display, process_testing::fromFile(input), process_testing::toNull()));
   process_testing::Exit outcome = child.finish();
   if (outcome.status != 0) die(argv[0] + " exited with status " + std::to_string(outcome.status));
-  return outcome.seconds;
+  return {outcome.seconds, outcome.cpuSeconds};
+}
+
+double runOnFile(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
+                 DisplayUse display) {
+  return timeOnFile(settings, argv, input, display).seconds;
 }
 
 Delivery runCounting(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,

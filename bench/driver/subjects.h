@@ -12,10 +12,11 @@
 
 namespace bench {
 
-// Which server the child sees: the X display, none (as on a machine without
-// one), or the bench's Wayland compositor and no X display. X subjects never
-// see a compositor, which the product would pick first.
-enum class DisplayUse { inherit, none, wayland };
+// Which server the child sees: the X display, the X display that resets,
+// none (as on a machine without one), or the bench's Wayland compositor and
+// no X display. X subjects never see a compositor, which the product would
+// pick first.
+enum class DisplayUse { inherit, resetting, none, wayland };
 
 // How the rig starts argv (its first word the program) for this use, with
 // these standard input and output; its errors go where the driver's go.
@@ -27,6 +28,14 @@ process_testing::Launch launchOf(const Settings& settings, const std::vector<std
 // returns its time from start to end; dies unless it exits with 0.
 double runOnFile(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
                  DisplayUse display = DisplayUse::inherit);
+
+// The same run's wall time and CPU time (user and system), in seconds.
+struct Timing {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+Timing timeOnFile(const Settings& settings, const std::vector<std::string>& argv, const std::string& input,
+                  DisplayUse display);
 
 struct Delivery {
   double seconds = 0;  // from the start until the process ended and the last event came

@@ -250,14 +250,17 @@ Exit Child::finish(int timeoutMs) {
   }
   out_ = err_ = -1;
   int status = 0;
+  rusage usage{};
   // Without pipes to watch, its end is waited for by polling.
   for (;;) {
-    pid_t ended = waitpid(pid_, &status, timeoutMs < 0 || outcome.timedOut ? 0 : WNOHANG);
+    pid_t ended = wait4(pid_, &status, timeoutMs < 0 || outcome.timedOut ? 0 : WNOHANG, &usage);
     if (ended == pid_ || (ended < 0 && errno != EINTR)) break;
     if (ended == 0 && killAt() >= 0) poll(nullptr, 0, 10);
   }
   pid_ = -1;
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;

@@ -49,6 +49,7 @@ struct Exit {
   std::string out;
   std::string err;
   double seconds = 0;  // from just before the start until it was reaped
+  double cpuSeconds = 0;  // its user and system time, as wait4 counts them
   bool timedOut = false;  // it had not ended within finish()'s bound, and was killed
 };
 

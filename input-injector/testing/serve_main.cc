@@ -55,14 +55,18 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   if (argc < 3 || !size(argv[2], width, height)) {
     std::fprintf(stderr,
-                 "usage: rig_serve x11|sway|mutter WIDTHxHEIGHT [refusing-eis]\n"
+                 "usage: rig_serve x11|sway|mutter WIDTHxHEIGHT [resetting|refusing-eis]\n"
                  "       rig_serve gnome-shell-portal WIDTHxHEIGHT CHECK STATE\n");
     return 2;
   }
   const std::string kind = argv[1];
   try {
     if (kind == "x11") {
-      x11_testing::XServer server({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
+      // Resetting: as xvfb-run starts it, it resets when its last client
+      // leaves.
+      bool resets = argc > 3 && std::string(argv[3]) == "resetting";
+      x11_testing::XServer server({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"},
+                                  {resets, ""});
       print({"DISPLAY=" + server.name()});
       hold();
     } else if (kind == "sway") {

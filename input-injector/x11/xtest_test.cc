@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "testing/contract.h"
 #include "testing/process.h"
@@ -377,6 +379,60 @@ TEST(XTestSinkServerGone, DropsTheRestAndExitsZeroInSilence) {
     EXPECT_EQ(outcome.out, "") << first;
     EXPECT_EQ(outcome.err, "") << first;
   }
+}
+
+// A start-up on X loads no library of another server's: the Wayland client
+// library (with libffi), xkbcommon, libei and libsystemd are opened only
+// where a compositor or a bus may be there. Read from the running
+// product's mappings once its first move has arrived, with a runtime
+// directory that holds no compositor.
+TEST_F(XTestSink, AStartUpOnXLoadsNoOtherServersLibraries) {
+  process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                                "XDG_RUNTIME_DIR=" + ::testing::TempDir(),
+                                                "DBUS_SESSION_BUS_ADDRESS"});
+  ASSERT_TRUE(product.write("M 17 19\n"));
+  ASSERT_TRUE(pointerReaches(observer, 17, 19));
+  std::ifstream maps("/proc/" + std::to_string(product.pid()) + "/maps");
+  std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  for (const char* library : {"libwayland-client", "libffi", "libxkbcommon", "libei", "libsystemd"})
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded:\n" << mapped;
+  EXPECT_NE(mapped.find("libxcb"), std::string::npos) << mapped;
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
+// The lines of `path` that contain `word`.
+std::vector<std::string> linesWith(const std::string& path, const std::string& word) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);)
+    if (line.find(word) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// A server that resets when its last client leaves, as xvfb-run starts it,
+// is not reset by the product's start-up: one connection from the first
+// byte to the last, so no client of the product's leaves before it posts.
+// The server's audit log names each connection's start and end.
+TEST(XTestSinkResettingServer, OneConnectionFromStartToEnd) {
+  std::string log = ::testing::TempDir() + "xtest_audit_" + std::to_string(getpid());
+  XServer server({"-audit", "4"}, {true, log});
+  process_testing::Child product(PRODUCT_PATH, {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY", "WAYLAND_SOCKET"});
+  ASSERT_TRUE(product.write("M 10 10\n"));
+  // Connected, and no connection of the product's ended before: a probe's
+  // would have, and the server reset then.
+  for (int i = 0; i < 600 && linesWith(log, "connected from").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(linesWith(log, "disconnected").size(), 0u) << "a connection ended during start-up";
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  for (int i = 0; i < 600 && linesWith(log, "disconnected").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(linesWith(log, "connected from").size(), 1u);
+  EXPECT_EQ(linesWith(log, "disconnected").size(), 1u);
+  std::remove(log.c_str());
 }
 
 TEST(XTestSinkNoServer, ExitsZeroInSilence) {

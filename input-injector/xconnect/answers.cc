@@ -1,22 +1,17 @@
-// The probe asks the server before the X library does, and gives up at the
-// deadline. For the usual forms of DISPLAY (":1", ":1.0", "unix:1",
-// "host:1") it connects where the library would (the abstract socket, then
-// the socket file, then TCP) and sends a setup request of protocol version
-// 0, which a live server answers at once with a refusal and no work; any
-// answer, even the connection closed, counts. A listener that answers it
-// otherwise than an X server does (with an acceptance) is then asked one
-// round trip on a connection of the library's own (with its authorization),
-// read without blocking, for one that answers setups and nothing after. Any other form (a protocol or a path before the
-// display) is probed with the library's own connect and round trip, in a
+// The server is reached where the X library would reach it, for the usual
+// forms of DISPLAY (":1", ":1.0", "unix:1", "host:1"): the abstract socket,
+// then the socket file, then TCP, each connect and a host name's lookup
+// ended at the deadline. Any other form (a protocol or a path before the
+// display) is asked with the library's own connect and round trip, in a
 // child process ended at the deadline: exact, but a fork costs more than a
 // start-up on X. A thread could not be abandoned cleanly (the library would
 // write a late refusal to our standard error).
 #include "xconnect/answers.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -26,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <cerrno>
 #include <chrono>
@@ -34,8 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#include "xconnect/refusal.h"
 
 namespace xconnect {
 
@@ -142,80 +134,21 @@ addrinfo* lookUp(const std::string& host, const std::string& port, const backend
   return nullptr;
 }
 
-// The numeric form of an address, for DISPLAY: IPv4 only, which every X
-// library reads alike; empty otherwise.
-std::string numeric(const addrinfo& a) {
-  if (a.ai_family != AF_INET) return "";
-  char text[INET_ADDRSTRLEN];
-  const auto* in = reinterpret_cast<const sockaddr_in*>(a.ai_addr);
-  return inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) ? text : "";
-}
-
-// `address` set to the numeric form of the address connected to, where
-// it has one.
+// A TCP connection to display `number` on `host`; X's requests are small
+// and each must go at once, so Nagle's delay is off, as the library's own
+// connect sets it.
 int connectTcp(const std::string& host, int number, const backend::Deadline& bound, bool& late,
-               bool& unresolved, std::string& address) {
+               bool& unresolved) {
   std::string port = std::to_string(kTcpBase + number);
   addrinfo* found = lookUp(host.empty() ? "localhost" : host, port, bound, unresolved);
   if (!found) return -1;
   int fd = -1;
-  for (addrinfo* a = found; a && fd < 0 && !late; a = a->ai_next) {
+  for (addrinfo* a = found; a && fd < 0 && !late; a = a->ai_next)
     fd = connectTo(a->ai_family, a->ai_addr, a->ai_addrlen, bound, late);
-    if (fd >= 0) address = numeric(*a);
-  }
+  int on = 1;
+  if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   freeaddrinfo(found);
   return fd;
-}
-
-// What the server on this connection gave the setup request of protocol
-// 0.0: nothing by the deadline, the refusal an X server gives it, or
-// anything else (an acceptance, the connection closed).
-enum class Setup { silent, refused, other };
-
-Setup askSetup(int fd, const backend::Deadline& bound) {
-  // Byte order, unused, protocol 0.0, no authorization, unused.
-  const unsigned char request[12] = {'l', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  Setup answer = Setup::other;
-  if (send(fd, request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request)) {
-    if (waitFor(fd, POLLIN, bound) == Waited::deadline) {
-      answer = Setup::silent;
-    } else {
-      // "Failed" is a zero byte.
-      unsigned char first = 1;
-      if (recv(fd, &first, 1, MSG_DONTWAIT) == 1 && first == 0) answer = Setup::refused;
-    }
-  }
-  close(fd);
-  return answer;
-}
-
-// A connection of the library's own asked one round trip, by the
-// deadline; what it writes is read without blocking. True too when the
-// library's connect fails: the caller's own connect reads why again.
-bool answersRoundTrip(const std::string& display, const backend::Deadline& bound) {
-  // A refusal libxcb would write to standard error: the caller's own
-  // connect reads it again.
-  xcb_connection_t* connection = nullptr;
-  openCapturing([&] { connection = xcb_connect(display.c_str(), nullptr); });
-  bool answered = true;
-  if (!xcb_connection_has_error(connection)) {
-    unsigned int request = xcb_get_input_focus(connection).sequence;
-    xcb_flush(connection);
-    answered = false;
-    for (;;) {
-      void* reply = nullptr;
-      xcb_generic_error_t* error = nullptr;
-      if (xcb_poll_for_reply(connection, request, &reply, &error) || xcb_connection_has_error(connection)) {
-        std::free(reply);
-        std::free(error);
-        answered = true;
-        break;
-      }
-      if (waitFor(xcb_get_file_descriptor(connection), POLLIN, bound) != Waited::answered) break;
-    }
-  }
-  xcb_disconnect(connection);
-  return answered;
 }
 
 // The library's connect and one round trip in a child, ended at the
@@ -275,50 +208,43 @@ std::string badAuthority() {
 
 }  // namespace
 
-Probe probe(const std::string& display, const backend::Deadline& bound) {
-  Probe probe{badAuthority(), display};
-  if (!probe.unanswered.empty()) return probe;
+std::string askInChild(const std::string& display, const backend::Deadline& bound) {
+  int failed = 0;
+  if (silentInChild(display, bound, failed)) return backend::didNotAnswer("X display " + display, bound);
+  if (failed)
+    return "X display " + display + " could not be asked in a bound: no process for it (" + std::strerror(failed) +
+           ")";
+  return "";
+}
+
+Reached reach(const std::string& display, const backend::Deadline& bound) {
+  Reached reached{badAuthority()};
+  if (!reached.unanswered.empty()) return reached;
   const std::string server = "X display " + display;
   if (display.find('/') != std::string::npos) {
-    int failed = 0;
-    if (silentInChild(display, bound, failed)) probe.unanswered = backend::didNotAnswer(server, bound);
-    else if (failed)
-      probe.unanswered = server + " could not be asked in a bound: no process for it (" + std::strerror(failed) + ")";
-    return probe;
+    reached.unanswered = askInChild(display, bound);
+    reached.library = true;
+    return reached;
   }
   char* parsed = nullptr;
-  int number = 0, screen = 0;
-  if (!xcb_parse_display(display.c_str(), &parsed, &number, &screen)) return probe;
+  if (!xcb_parse_display(display.c_str(), &parsed, &reached.number, &reached.screen)) return reached;
   std::string host = parsed;
   std::free(parsed);
   bool late = false, unresolved = false;
   int fd = -1;
   if (host.empty() || host == "unix") {
-    fd = connectLocal(number, true, bound, late);
-    if (fd < 0 && !late) fd = connectLocal(number, false, bound, late);
+    fd = connectLocal(reached.number, true, bound, late);
+    if (fd < 0 && !late) fd = connectLocal(reached.number, false, bound, late);
   }
-  std::string address;
-  if (fd < 0 && !late && host != "unix") fd = connectTcp(host, number, bound, late, unresolved, address);
+  if (fd < 0 && !late && host != "unix") fd = connectTcp(host, reached.number, bound, late, unresolved);
   if (unresolved) {
-    probe.unanswered = "the host name of " + server + " was not found within " + bound.length() +
-                       ": its name server does not answer";
-    return probe;
+    reached.unanswered = "the host name of " + server + " was not found within " + bound.length() +
+                         ": its name server does not answer";
+  } else if (fd < 0 && late) {
+    reached.unanswered = backend::didNotAnswer(server, bound);
   }
-  if (fd < 0) {
-    if (late) probe.unanswered = backend::didNotAnswer(server, bound);
-    return probe;
-  }
-  // Where it was reached by a name, the library is given the address.
-  if (!address.empty() && !host.empty())
-    probe.display = address + ":" + std::to_string(number) + "." + std::to_string(screen);
-  // An X server refuses that setup at once. What answers otherwise may be
-  // a listener that takes setups and nothing after them: it is asked a
-  // round trip too. A server's full setup takes milliseconds (Xvfb's some
-  // 20), so one that refuses as X does is not asked again.
-  Setup setup = askSetup(fd, bound);
-  if (setup == Setup::silent || (setup == Setup::other && !answersRoundTrip(probe.display, bound)))
-    probe.unanswered = backend::didNotAnswer(server, bound);
-  return probe;
+  reached.fd = fd;
+  return reached;
 }
 
 }  // namespace xconnect

@@ -86,7 +86,7 @@ bool pump(Display* control, Display* data, Log& log, Done done) {
 
 }  // namespace
 
-XServer::XServer(const std::vector<std::string>& extraArguments) {
+XServer::XServer(const std::vector<std::string>& extraArguments, const ServerStart& start) {
   process_testing::requireInstalled({"Xvfb"});
   int fds[2];
   if (pipe2(fds, O_CLOEXEC)) throw std::runtime_error("pipe");
@@ -97,11 +97,12 @@ XServer::XServer(const std::vector<std::string>& extraArguments) {
     int null = ::open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    int errors = start.errors.empty() ? null : ::open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(errors < 0 ? null : errors, 2);
     std::string fdText = std::to_string(displayFd);
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", fdText, "-noreset",
-                                          "-nolisten", "tcp", "-screen", "0",
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", fdText, "-nolisten", "tcp", "-screen", "0",
                                           std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24"};
+    if (!start.resets) arguments.push_back("-noreset");
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -12,6 +12,14 @@
 
 namespace x11_testing {
 
+// How a server starts, beyond its arguments: without -noreset, as xvfb-run
+// starts it, so that it resets whenever its last client leaves; and its
+// standard error to this file, where one is named.
+struct ServerStart {
+  bool resets = false;
+  std::string errors;
+};
+
 // Xvfb on a display it picks itself, started in the constructor and stopped
 // by its process id in the destructor. -noreset keeps the pointer where it
 // is when the last client leaves.
@@ -20,7 +28,7 @@ class XServer {
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 1024;
 
-  explicit XServer(const std::vector<std::string>& extraArguments = {});
+  explicit XServer(const std::vector<std::string>& extraArguments = {}, const ServerStart& start = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
