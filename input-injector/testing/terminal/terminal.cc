@@ -86,7 +86,7 @@ std::string Terminal::script(const std::vector<std::string>& argv) const {
   static int count = 0;
   std::string path = dir_ + "/run-" + std::to_string(++count);
   std::string text = "#!/bin/sh\nexec";
-  for (const std::string& word : argv) text += " " + quoted(word);
+  for (const std::string& word : argv) (text += " ") += quoted(word);
   std::ofstream(path) << text << "\n";
   chmod(path.c_str(), 0755);
   return path;

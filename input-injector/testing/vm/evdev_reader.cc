@@ -24,7 +24,8 @@ int left(Clock::time_point end) {
 }  // namespace
 
 std::string describe(const input_event& e) {
-  std::string value = " " + std::to_string(e.value);
+  std::string value = " ";
+  value += std::to_string(e.value);
   switch (e.type) {
     case EV_SYN:
       return e.code == SYN_DROPPED ? "SYN_DROPPED" : "SYN " + std::to_string(e.code);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +21,14 @@ namespace {
 // The abstract socket libxcb tries first for display N on Linux; taking it
 // fails where any server already holds N, so a free number is one that
 // binds. Far above what Xvfb's -displayfd picks.
+// ":N", built in a buffer: GCC 12 at -O2 warns falsely (-Wrestrict) on
+// the string concatenation.
+std::string displayName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, ":%d", number);
+  return name;
+}
+
 int bindFreeDisplay(int& number) {
   for (number = 700; number < 900; ++number) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -122,14 +131,14 @@ FakeXServer::FakeXServer(bool answers, const std::string& reason, bool accepts) 
   if (pid_ == 0) serve(listener, answers, reason, accepts);
   close(listener);
   if (pid_ < 0) throw std::runtime_error("fork");
-  name_ = ":" + std::to_string(number);
+  name_ = displayName(number);
 }
 
 FakeXServer FakeXServer::full() {
   FakeXServer server;
   int number = 0;
   int listener = bindFreeDisplay(number);
-  server.name_ = ":" + std::to_string(number);
+  server.name_ = displayName(number);
   server.held_.push_back(listener);
   if (listen(listener, 0) != 0) throw std::runtime_error("listen");
   sockaddr_un address{};
