@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "dbus/call.h"
 #include "ei/pace.h"
 #include "mutter/settle.h"
 
@@ -23,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
 constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
@@ -47,95 +47,13 @@ constexpr uint32_t kKeyboardAndPointer = 1 | 2;
 // NotifyPointerAxis's flag: the travel comes from a wheel.
 constexpr uint32_t kAxisSourceWheel = 2;
 
-uint64_t microseconds(Clock::duration d) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-  return us > 0 ? static_cast<uint64_t>(us) : 0;
-}
-
-// What is left until the deadline, as sd-bus takes a time-out: UINT64_MAX
-// for none (Deadline::never()'s end).
-uint64_t left(Clock::time_point deadline) {
-  return deadline == Clock::time_point::max() ? UINT64_MAX : microseconds(deadline - Clock::now());
-}
-
-// Handles what has arrived, then waits, until `done` or the deadline;
-// false at the deadline or when the connection failed.
-bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& done) {
-  while (!done()) {
-    int r = sd_bus_process(bus, nullptr);
-    if (r < 0) return false;
-    if (r > 0) continue;
-    if (Clock::now() >= deadline) return false;
-    r = sd_bus_wait(bus, left(deadline));
-    if (r < 0 && r != -EINTR) return false;
-  }
-  return true;
-}
-
-// A reply, or the error in words.
-struct Reply {
-  sd_bus_message* message = nullptr;
-  std::string error;
-  std::string errorName;
-  Reply() = default;
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  ~Reply() { sd_bus_message_unref(message); }
-  explicit operator bool() const { return message && error.empty(); }
-};
-
-int onReply(sd_bus_message* message, void* data, sd_bus_error*) {
-  auto* reply = static_cast<Reply*>(data);
-  reply->message = sd_bus_message_ref(message);
-  if (const sd_bus_error* e = sd_bus_message_get_error(message)) {
-    reply->errorName = e->name ? e->name : "";
-    reply->error = e->message ? e->message : reply->errorName;
-  }
-  return 0;
-}
-
-// Sends the call (and takes it over) and waits for its reply until the
-// deadline.
-void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Reply& reply) {
-  sd_bus_slot* slot = nullptr;
-  int r = sd_bus_call_async(bus, &slot, message, onReply, &reply, std::max<uint64_t>(1, left(deadline)));
-  sd_bus_message_unref(message);
-  if (r < 0) {
-    reply.error = std::strerror(-r);
-    return;
-  }
-  bool answered = pump(bus, deadline, [&] { return reply.message != nullptr; });
-  sd_bus_slot_unref(slot);
-  if (!answered && reply.error.empty())
-    reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
-}
-
-sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path,
-                       const char* interface, const char* member) {
-  sd_bus_message* m = nullptr;
-  sd_bus_message_new_method_call(bus, &m, destination.c_str(), path.c_str(), interface, member);
-  return m;
-}
-
-sd_bus_message* getProperty(sd_bus* bus, const std::string& destination, const std::string& path,
-                            const char* interface, const char* name) {
-  sd_bus_message* m = method(bus, destination, path, kProperties, "Get");
-  if (m) sd_bus_message_append(m, "ss", interface, name);
-  return m;
-}
-
-// The first value of the reply, of this basic type.
-template <typename T>
-bool read(const Reply& reply, char type, T& value) {
-  return sd_bus_message_read_basic(reply.message, type, &value) > 0;
-}
-
-// A property's value, inside its variant.
-template <typename T>
-bool readVariant(const Reply& reply, char type, T& value) {
-  const char contents[2] = {type, 0};
-  return sd_bus_message_enter_container(reply.message, 'v', contents) > 0 && read(reply, type, value);
-}
+using dbus::call;
+using dbus::getProperty;
+using dbus::method;
+using dbus::pump;
+using dbus::read;
+using dbus::readVariant;
+using dbus::Reply;
 
 // Whether a reply says that mutter or our session is gone, rather than that
 // mutter could not take one call (a stream that ended).
@@ -188,8 +106,7 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
   std::unique_ptr<Session> session(new Session(bus, owner));
   // A call that ran out of time is mutter's silence, not a refusal.
   auto refused = [&bound](const std::string& step, const Reply& reply) {
-    if (reply.errorName == "org.freedesktop.DBus.Error.Timeout" ||
-        reply.errorName == "org.freedesktop.DBus.Error.NoReply" || reply.error == "no answer in time")
+    if (reply.unanswered())
       return Opened::failed(Outcome::refused,
                             "mutter did not answer within " + bound.length() + " when asked " + step);
     return Opened::failed(Outcome::refused, "mutter refused " + step + ": " +
