@@ -41,6 +41,11 @@ class Sender {
   // or the devices are not there by `bound`.
   static backend::Opened<Sender> open(int fd, const std::vector<std::string>& mappingIds,
                                    const backend::Deadline& bound);
+  // The same for a server whose absolute pointer has one region per output
+  // and names none (KWin's own EIS): waits until the keyboard and the
+  // pointer, with at least one region, are resumed. `peer` names the
+  // server in the reasons ("KWin").
+  static backend::Opened<Sender> openOnOutputs(int fd, const std::string& peer, const backend::Deadline& bound);
   virtual ~Sender() = default;
 
   // The pointer's regions; and the layout name of the keyboard's keymap
@@ -56,6 +61,9 @@ class Sender {
   virtual void button(uint16_t evdev, bool pressed) = 0;
   // Whole wheel clicks, positive down as on Wayland.
   virtual void wheel(int64_t clicks) = 0;
+  // The wheel in evdev's high resolution units (120 a click), parts of a
+  // click too, positive down: for a server that takes them (KWin).
+  virtual void wheelHiRes(int64_t units) = 0;
   virtual void key(uint16_t evdev, bool pressed) = 0;
   virtual void end() = 0;
 

@@ -45,6 +45,16 @@ int millisecondsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
+// What the sender waits for, and whose socket it is.
+struct Wanted {
+  // The server, in the reasons.
+  std::string peer;
+  // A region of the pointer for each of these.
+  std::vector<std::string> mappingIds;
+  // Or the pointer with any region at all.
+  bool anyRegion = false;
+};
+
 class Libei final : public Sender {
  public:
   Libei(ei* context, int socket) : ei_(context), socket_(socket) {}
@@ -64,11 +74,11 @@ class Libei final : public Sender {
   Libei& operator=(const Libei&) = delete;
 
   // Waits until both devices can be used, or the deadline.
-  bool settle(const std::vector<std::string>& mappingIds, Clock::time_point deadline, std::string& why) {
+  bool settle(const Wanted& wanted, Clock::time_point deadline, std::string& why) {
     dispatch();
-    if (dispatchUntil(deadline, [&] { return ready(mappingIds); })) return true;
-    why = failed_ ? "mutter closed its emulated input"
-                  : "mutter's emulated input offered no pointer and keyboard in time";
+    if (dispatchUntil(deadline, [&] { return ready(wanted); })) return true;
+    why = failed_ ? wanted.peer + " closed its emulated input"
+                  : wanted.peer + "'s emulated input offered no pointer and keyboard in time";
     return false;
   }
 
@@ -102,10 +112,12 @@ class Libei final : public Sender {
     pointerFrame_ = true;
   }
 
-  void wheel(int64_t clicks) override {
-    if (clicks == 0 || !live(pointerLive_)) return;
-    // In evdev's high resolution units; mutter takes whole clicks only.
-    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(clicks * injector::wheel::kHiResPerClick));
+  // In evdev's high resolution units; mutter takes whole clicks only.
+  void wheel(int64_t clicks) override { wheelHiRes(clicks * injector::wheel::kHiResPerClick); }
+
+  void wheelHiRes(int64_t units) override {
+    if (units == 0 || !live(pointerLive_)) return;
+    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(units));
     pointerFrame_ = true;
   }
 
@@ -187,9 +199,11 @@ class Libei final : public Sender {
     return !failed_;
   }
 
-  bool ready(const std::vector<std::string>& mappingIds) const {
+  bool ready(const Wanted& wanted) const {
     if (!keyboardLive_) return false;
+    if (wanted.anyRegion) return pointerLive_ && !regions_.empty();
     // Without a monitor mutter offers no absolute pointer.
+    const std::vector<std::string>& mappingIds = wanted.mappingIds;
     if (mappingIds.empty()) return true;
     return pointerLive_ && std::ranges::all_of(mappingIds, [&](const std::string& id) {
       return std::ranges::any_of(regions_, [&](const Region& r) { return r.mappingId == id; });
@@ -352,7 +366,9 @@ class Libei final : public Sender {
 
 bool Sender::built() { return true; }
 
-backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
+namespace {
+
+backend::Opened<Sender> openFor(int fd, const Wanted& wanted, const backend::Deadline& bound) {
   using backend::Outcome;
   using Opened = backend::Opened<Sender>;
   int socket = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -371,14 +387,24 @@ backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& map
   // would fault on the disconnect.
   if (eis->peerGone()) {
     close(fd);
-    return Opened::failed(Outcome::refused, "mutter closed its emulated input");
+    return Opened::failed(Outcome::refused, wanted.peer + " closed its emulated input");
   }
   // libei owns the socket from here, even when it fails.
   if (int r = ei_setup_backend_fd(context, fd); r < 0)
-    return Opened::failed(Outcome::refused, std::string("libei refused mutter's socket: ") + std::strerror(-r));
+    return Opened::failed(Outcome::refused, "libei refused " + wanted.peer + "'s socket: " + std::strerror(-r));
   std::string why;
-  if (!eis->settle(mappingIds, bound.end(), why)) return Opened::failed(Outcome::refused, why);
+  if (!eis->settle(wanted, bound.end(), why)) return Opened::failed(Outcome::refused, why);
   return {std::move(eis), {Outcome::connected, ""}};
+}
+
+}  // namespace
+
+backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
+  return openFor(fd, {"mutter", mappingIds}, bound);
+}
+
+backend::Opened<Sender> Sender::openOnOutputs(int fd, const std::string& peer, const backend::Deadline& bound) {
+  return openFor(fd, {peer, {}, true}, bound);
 }
 
 }  // namespace eis

@@ -13,4 +13,9 @@ backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>&, co
   return backend::Opened<Sender>::failed(backend::Outcome::absent, "libei (not in this build)");
 }
 
+backend::Opened<Sender> Sender::openOnOutputs(int fd, const std::string&, const backend::Deadline&) {
+  close(fd);
+  return backend::Opened<Sender>::failed(backend::Outcome::absent, "libei (not in this build)");
+}
+
 }  // namespace eis
