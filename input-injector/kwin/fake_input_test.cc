@@ -228,16 +228,17 @@ std::vector<std::string> plus(std::vector<std::string> env, const std::string& e
   return env;
 }
 
-// Without a desktop entry KWin does not offer its fake input: the product
-// falls back to X when there is a display, and drops everything otherwise.
+// Without a desktop entry KWin does not offer its fake input: on a KWin
+// without emulated input (before 6.1) the product falls back to X when there
+// is a display, and drops everything otherwise.
 TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
-  Compositor kwin{kwin_testing::kwin({})};
+  Compositor kwin{kwin_testing::kwinWithoutEis({})};
   Observer observer{kwin};
   {
     x11_testing::XServer server;
     x11_testing::Observer x(server.name());
     auto outcome = process_testing::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
-                                        plus(kwin.clientEnvironment(), "DISPLAY=" + server.name()));
+                                        plus(kwin_testing::clientEnvironment(kwin), "DISPLAY=" + server.name()));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
     int atX = -1, atY = -1;
@@ -246,7 +247,7 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
     EXPECT_EQ(atY, 456);
   }
   auto outcome = process_testing::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
-                                      plus(kwin.clientEnvironment(), "DISPLAY"));
+                                      plus(kwin_testing::clientEnvironment(kwin), "DISPLAY"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
   auto lines = observer.drain();
@@ -309,7 +310,8 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
 
 // input-injector-check makes the product's choice: KWin's fake input where
 // KWin offers it to the check's own executable, else why not, and X with a
-// warning where there is a display.
+// warning where there is a display (on a KWin without emulated input:
+// kwin/eis_test.cc has the KWin that offers it).
 TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   {
     const double scale = kwin_testing::startScale(2);
@@ -327,7 +329,7 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
     report.outputs = {{"Virtual-0", {0, 0, 800, 600}, scale}, {"Virtual-1", {800, 0, 800, 600}, scale}};
     check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), report);
   }
-  Compositor kwin{kwin_testing::kwin({})};
+  Compositor kwin{kwin_testing::kwinWithoutEis({})};
   const std::string socket = kwin.directory() + "/wayland-kwin";
   check::Report refused;
   refused.socket = socket;
@@ -339,11 +341,11 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   const std::string kwinLine = refused.text;
   // uinput, which would have served KWin next, cannot here.
   refused.text += check_testing::uinputLack();
-  check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), refused);
+  check_testing::expectReport(CHECK_PATH, plus(kwin_testing::clientEnvironment(kwin), "DISPLAY"), refused);
   x11_testing::XServer x;
   check::Report onX = x11_testing::checkPosting(x.name());
   onX.warning = "only X clients will see the events, not native Wayland windows: " + kwinLine;
-  check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY=" + x.name()), onX);
+  check_testing::expectReport(CHECK_PATH, plus(kwin_testing::clientEnvironment(kwin), "DISPLAY=" + x.name()), onX);
 }
 
 }  // namespace

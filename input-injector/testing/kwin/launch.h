@@ -15,12 +15,28 @@ namespace kwin_testing {
 inline constexpr int kWidth = 1280;
 inline constexpr int kHeight = 1024;
 
-// KWin on its virtual backend, headless, with a session bus of its own. It
+// KWin on its virtual backend, headless, with a session bus of its own in
+// its directory, where its clients find it ($XDG_RUNTIME_DIR/bus). It
 // offers its fake input only to the executables at these paths: each gets a
 // desktop entry in KWin's home before it starts. Every output has the same
-// size and scale.
+// size and scale. KWin 6.1 and later offer their emulated input on that
+// bus to any client.
 wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int outputs = 1, int width = kWidth,
                              int height = kHeight, double scale = 1);
+// The same with one output and no emulated input, as KWin before 6.1.
+wayland_testing::Launch kwinWithoutEis(const std::vector<std::string>& trusted);
+// The same with KDE's RemoteDesktop portal on its bus: pipewire, KWin,
+// xdg-desktop-portal-kde and xdg-desktop-portal, and the permission store
+// that the portal starts. `approver` (the product) is copied beside KWin
+// with a desktop entry of its own, to approve the portal's dialog through
+// KWin's fake input (testing/kwin/portal.h).
+wayland_testing::Launch kwinWithPortal(const std::string& approver);
+
+// The address of that KWin's session bus.
+std::string busAddress(const wayland_testing::Compositor& kwin);
+// WAYLAND_DISPLAY, XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS, for a
+// client of that KWin and its bus, whatever bus the test itself has.
+std::vector<std::string> clientEnvironment(const wayland_testing::Compositor& kwin);
 
 // KWin's version, from kwin_wayland --version ("kwin 6.3.6").
 wayland_testing::Version version();

@@ -143,6 +143,9 @@ Compositor::Compositor(const Launch& launch) {
   dir_ = pattern;
   bool root = geteuid() == 0 && !launch.ownUser;
   for (const auto& [name, text] : launch.files) {
+    // A name may be in a folder of the directory.
+    std::error_code error;
+    fs::create_directories(fs::path(dir_ + "/" + name).parent_path(), error);
     std::ofstream(dir_ + "/" + name) << expand(text, dir_);
     if (root && chown((dir_ + "/" + name).c_str(), kNobody, kNobody) != 0)
       throw std::runtime_error("chown failed");
