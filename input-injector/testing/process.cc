@@ -65,9 +65,10 @@ void refuseHostUinput(const char* path) {
 void requireInstalled(const std::vector<std::string>& programs) {
   const char* path = std::getenv("PATH");
   for (const std::string& program : programs) {
-    bool found = false;
+    // A path is looked at itself.
+    bool found = program.find('/') != std::string::npos && access(program.c_str(), X_OK) == 0;
     std::string_view dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; !found && start <= dirs.size();) {
+    for (std::size_t start = 0; !found && program.find('/') == std::string::npos && start <= dirs.size();) {
       std::size_t end = std::min(dirs.find(':', start), dirs.size());
       std::string dir(dirs.substr(start, end - start));
       found = access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0;

@@ -37,9 +37,9 @@ long peakKiB(const rusage& usage);
 // the product (/usr/bin/time, a compositor's command) is refused alike.
 void refuseHostUinput(const char* path);
 
-// Throws, naming the first of these programs that is not on PATH and the
-// script that installs it: what a test runs against is needed only when it
-// runs, so a machine without it still builds.
+// Throws, naming the first of these programs that is not on PATH (or, given
+// as a path, not there) and the script that installs it: what a test runs
+// against is needed only when it runs, so a machine without it still builds.
 void requireInstalled(const std::vector<std::string>& programs);
 
 // How a child ended and what it wrote.

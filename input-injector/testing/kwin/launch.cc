@@ -62,8 +62,19 @@ kwin=$!
 echo $kwin > kwin.pid
 if [ -n "$PORTAL" ]; then
   n=0; while [ ! -S wayland-kwin ]; do n=$((n+1)); [ $n -lt 3000 ] || exit 1; sleep 0.01; done
-  WAYLAND_DISPLAY=wayland-kwin QT_QPA_PLATFORM=wayland "$PORTAL_KDE" 2>portal-kde.log &
-  XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-kwin "$PORTAL" -r 2>portal.log &
+  # As in a Plasma session: KDE's back end offers its remote desktop and
+  # screen cast only there, and the front end picks KDE's back end by it.
+  export XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-kwin
+  QT_QPA_PLATFORM=wayland "$PORTAL_KDE" 2>portal-kde.log &
+  # The front end makes its remote desktop only where the back end has its
+  # own, which KDE's adds once KWin's screen cast answered it.
+  n=0
+  until dbus-send --session --print-reply --dest=org.freedesktop.impl.portal.desktop.kde \
+      /org/freedesktop/portal/desktop org.freedesktop.DBus.Introspectable.Introspect 2>/dev/null |
+      grep -q org.freedesktop.impl.portal.RemoteDesktop; do
+    n=$((n+1)); [ $n -lt 600 ] || exit 1; sleep 0.05
+  done
+  "$PORTAL" -r 2>portal.log &
 fi
 wait $kwin
 )sh";
@@ -125,7 +136,7 @@ wayland_testing::Launch kwinWithPortal(const std::string& approver) {
                                      {"APPROVER=" + approver, "PORTAL=" + std::string(kPortal),
                                       "PORTAL_KDE=" + std::string(kPortalKde)});
   l.files.push_back({"services/permission-store.service", kPermissionStore});
-  l.needs.insert(l.needs.end(), {"pipewire", kPortal, kPortalKde});
+  l.needs.insert(l.needs.end(), {"pipewire", "dbus-send", kPortal, kPortalKde});
   return l;
 }
 

@@ -28,7 +28,7 @@ wayland_testing::Launch kwinWithoutEis(const std::vector<std::string>& trusted);
 // The same with KDE's RemoteDesktop portal on its bus: pipewire, KWin,
 // xdg-desktop-portal-kde and xdg-desktop-portal, and the permission store
 // that the portal starts. `approver` (the product) is copied beside KWin
-// with a desktop entry of its own, to approve the portal's dialog through
+// with a desktop entry of its own, to answer the portal's dialog through
 // KWin's fake input (testing/kwin/portal.h).
 wayland_testing::Launch kwinWithPortal(const std::string& approver);
 

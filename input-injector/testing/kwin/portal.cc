@@ -24,8 +24,9 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
-// Return, in the keycode table.
+// Return and Escape, in the keycode table.
 constexpr const char* kReturn = "K 36 1\nK 36 0\n";
+constexpr const char* kEscape = "K 53 1\nK 53 0\n";
 
 sd_bus* connect(const std::string& address) {
   sd_bus* bus = nullptr;
@@ -143,13 +144,15 @@ bool isActive(const wayland_testing::Compositor& kwin, const std::string& captio
   return false;
 }
 
-bool approve(const wayland_testing::Compositor& kwin, std::chrono::milliseconds patience) {
+bool answer(const wayland_testing::Compositor& kwin, Answer answer, std::chrono::milliseconds patience) {
+  if (answer == Answer::none) return true;
   auto deadline = Clock::now() + patience;
   while (!isActive(kwin, kDialog)) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  auto outcome = process_testing::run(kwin.directory() + "/approver", kReturn, clientEnvironment(kwin));
+  auto outcome = process_testing::run(kwin.directory() + "/approver", answer == Answer::allow ? kReturn : kEscape,
+                                      clientEnvironment(kwin));
   return outcome.status == 0;
 }
 
@@ -159,7 +162,7 @@ PortalClient::PortalClient(const wayland_testing::Compositor& kwin) : kwin_(kwin
 
 PortalClient::~PortalClient() { sd_bus_flush_close_unref(bus_); }
 
-Grant PortalClient::start(const std::string& token, bool approving, std::chrono::milliseconds patience) {
+Grant PortalClient::start(const std::string& token, Answer given, std::chrono::milliseconds patience) {
   Grant grant;
   static int requests = 0;
   // Sends one request with its options, and waits for its Response;
@@ -214,11 +217,9 @@ Grant PortalClient::start(const std::string& token, bool approving, std::chrono:
     return grant;
   }
   Response started;
-  std::function<void()> approval;
-  if (approving)
-    approval = [&] {
-      if (!approve(kwin_, patience)) grant.error = "the dialog never became the active window";
-    };
+  std::function<void()> approval = [&] {
+    if (!answer(kwin_, given, patience)) grant.error = "the dialog never became the active window";
+  };
   if (!request("Start", session, "", "", started, patience, approval)) return grant;
   grant.response = static_cast<int>(started.code);
   grant.devices = started.devices;

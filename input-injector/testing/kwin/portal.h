@@ -1,7 +1,7 @@
 // KDE's RemoteDesktop portal on the KWin rig (kwinWithPortal, launch.h):
-// its dialog approved as a person would, with the Return key that the rig's
-// approver posts into the dialog once KWin says it is the active window,
-// and a client of our own that asks the portal for a session.
+// its dialog answered as a person would, with the key (Return or Escape)
+// that the rig's approver posts into it once KWin says it is the active
+// window, and a client of our own that asks the portal for a session.
 #pragma once
 
 #include <chrono>
@@ -29,10 +29,13 @@ inline constexpr const char* kDialog = "Remote control requested";
 // script of KWin's own tells it.
 bool isActive(const wayland_testing::Compositor& kwin, const std::string& caption);
 
+// How the person answers the dialog: not at all (no dialog is expected),
+// Allow (Return, its default button) or Cancel (Escape).
+enum class Answer { none, allow, refuse };
+
 // Waits up to `patience` until the dialog is the active window, then
-// presses Return, its default button (Allow), through the approver: true
-// when the dialog came.
-bool approve(const wayland_testing::Compositor& kwin, std::chrono::milliseconds patience);
+// answers it with its key through the approver: true when the dialog came.
+bool answer(const wayland_testing::Compositor& kwin, Answer answer, std::chrono::milliseconds patience);
 
 // What one portal session gave.
 struct Grant {
@@ -58,10 +61,10 @@ class PortalClient {
   PortalClient& operator=(const PortalClient&) = delete;
 
   // CreateSession, SelectDevices (keyboard and pointer, persist mode 2,
-  // `token` to restore when not empty), Start and ConnectToEIS; with
-  // `approving`, approve() runs while Start waits. Start waits at most
-  // `patience` for the answer.
-  Grant start(const std::string& token, bool approving, std::chrono::milliseconds patience);
+  // `token` to restore when not empty), Start and ConnectToEIS; while Start
+  // waits, the dialog gets `given` (answer()). Start waits at most
+  // `patience` for the portal's answer.
+  Grant start(const std::string& token, Answer given, std::chrono::milliseconds patience);
 
  private:
   const wayland_testing::Compositor& kwin_;
