@@ -28,6 +28,9 @@ class Deadline {
   // All of start-up: each server of kServerOrder in turn gets its share,
   // kPerServer each.
   static Deadline startUp() { return Deadline(Clock::now(), Clock::now() + kPerServer * std::size(kServerOrder)); }
+  // A bound of its own, `length` from now: for a wait that is not a
+  // server's answer (a person's, in a desktop's dialog).
+  static Deadline lasting(Clock::duration length) { return Deadline(Clock::now(), Clock::now() + length); }
   // No bound: for the waits after start-up, where a stall loses nothing.
   static Deadline never() { return Deadline(Clock::now(), Clock::time_point::max()); }
 

@@ -107,6 +107,10 @@ struct Attempt {
   // coordinates.
   std::string path;
   std::vector<geometry::Output> regions;
+  // For a backend that asks the person first (the portal): whether the
+  // next run will ask, "consent needed" or "restore token held"; empty
+  // for the others.
+  std::string consent;
 };
 
 // The way of connecting of a backend that needs only its share of the

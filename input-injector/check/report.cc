@@ -21,7 +21,7 @@ std::string boxJson(const geometry::Box& box) {
 }
 
 constexpr const char* kUsage =
-    "Usage: input-injector-check [--json]\n"
+    "Usage: input-injector-check [--json] [--ask-now]\n"
     "Says where input-injector's events would go, through the same start-up\n"
     "choice, and posts nothing. It prints one line: on standard output with\n"
     "status 0 where the events would be posted (with a warning on the same line\n"
@@ -30,6 +30,9 @@ constexpr const char* kUsage =
     "\n"
     "  --json     one JSON object on standard output instead, in every outcome;\n"
     "             input-injector(1) describes its members\n"
+    "  --ask-now  where the desktop asks the person first (the RemoteDesktop\n"
+    "             portal), ask now and keep the answer for the next runs;\n"
+    "             without it the check shows no dialog\n"
     "  --help     this text\n"
     "  --version  the version\n";
 
@@ -71,16 +74,18 @@ std::string json(const Report& report) {
       .stringOrNull("path", report.path)
       .raw("regions", array(report.regions))
       .stringOrNull("keymap", report.keymap)
+      .stringOrNull("consent", report.consent)
       .string("text", words(report));
   return object.text();
 }
 
-int main(int argc, char** argv, Report (*find)()) {
+int main(int argc, char** argv, Report (*find)(const Options& options)) {
   platform::holdStandardStreams();
   // One line feed ends each line on every platform, for hosts that read it.
   platform::binaryMode(1);
   platform::binaryMode(2);
   bool asJson = false;
+  Options options;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument == "--help") {
@@ -95,11 +100,15 @@ int main(int argc, char** argv, Report (*find)()) {
       asJson = true;
       continue;
     }
+    if (argument == "--ask-now") {
+      options.askNow = true;
+      continue;
+    }
     std::fprintf(stderr, "input-injector-check: unknown argument %s (--help lists them)\n",
                  json::quoted(argument).c_str());
     return 2;
   }
-  Report report = find();
+  Report report = find(options);
   if (asJson)
     std::printf("%s\n", json(report).c_str());
   else

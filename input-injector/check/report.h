@@ -38,6 +38,11 @@ struct Report {
   // where it tells them; and the name of its keyboard's layout.
   std::vector<geometry::Output> regions;
   std::string keymap;
+  // Where the backend asks the person before it posts (the portal):
+  // "consent needed" when the next run will show the desktop's dialog,
+  // "restore token held" when a kept grant should spare it; empty
+  // elsewhere.
+  std::string consent;
 };
 
 // The one line that the check prints: the text, then the warning, with
@@ -46,10 +51,18 @@ std::string words(const Report& report);
 // The one JSON object that --json prints.
 std::string json(const Report& report);
 
+// What the arguments ask of the search.
+struct Options {
+  // --ask-now: a backend that asks the person before it posts (the
+  // portal) asks now, so that a host can collect the consent at set-up
+  // time; without it the check shows no dialog.
+  bool askNow = false;
+};
+
 // The check's whole run: holds the standard streams (platform.h), reads
-// the arguments (--json, --help, --version), asks `find` for the report
-// unless only help or the version is wanted, prints, and returns the exit
-// status: 0 arriving, 1 not, 2 for an argument it does not know.
-int main(int argc, char** argv, Report (*find)());
+// the arguments (--json, --ask-now, --help, --version), asks `find` for the
+// report unless only help or the version is wanted, prints, and returns the
+// exit status: 0 arriving, 1 not, 2 for an argument it does not know.
+int main(int argc, char** argv, Report (*find)(const Options& options));
 
 }  // namespace check

@@ -62,7 +62,7 @@ TEST(Report, ArrivingWithAWarning) {
             "\"layout\":{\"x\":0,\"y\":0,\"width\":1280,\"height\":1024},"
             "\"outputs\":[{\"name\":\"screen 0\",\"x\":0,\"y\":0,\"width\":1280,\"height\":1024,\"scale\":1},"
             "{\"name\":\"B\",\"x\":-1,\"y\":-2,\"width\":3,\"height\":4,\"scale\":1.5}],"
-            "\"path\":null,\"regions\":[],\"keymap\":null,"
+            "\"path\":null,\"regions\":[],\"keymap\":null,\"consent\":null,"
             "\"text\":\"x11 display :1, XTEST 2.2, screen 1280x1024; only X clients will see the events\"}");
 }
 
@@ -83,7 +83,22 @@ TEST(Report, ThePathTheRegionsAndTheKeymap) {
             "\"outputs\":[{\"name\":\"Meta-0\",\"x\":0,\"y\":0,\"width\":1280,\"height\":720,\"scale\":2}],"
             "\"path\":\"mutter (libei)\","
             "\"regions\":[{\"name\":\"Meta-0\",\"x\":0,\"y\":0,\"width\":2560,\"height\":1440,\"scale\":2}],"
-            "\"keymap\":\"English (US)\",\"text\":\"mutter (libei) remote desktop 1\"}");
+            "\"keymap\":\"English (US)\",\"consent\":null,\"text\":\"mutter (libei) remote desktop 1\"}");
+}
+
+// The portal says whether the next run will ask the person.
+TEST(Report, TheConsentThePortalNeeds) {
+  check::Report report;
+  report.arrives = true;
+  report.backend = "portal";
+  report.path = "portal (EIS)";
+  report.text = "portal (EIS) RemoteDesktop portal 2 on the session bus, consent needed";
+  for (const char* consent : {"consent needed", "restore token held"}) {
+    report.consent = consent;
+    std::string json = check::json(report);
+    EXPECT_NE(json.find("\"path\":\"portal (EIS)\","), std::string::npos) << json;
+    EXPECT_NE(json.find(std::string("\"consent\":\"") + consent + "\","), std::string::npos) << json;
+  }
 }
 
 TEST(Report, NotArriving) {
@@ -95,7 +110,7 @@ TEST(Report, NotArriving) {
             "{\"arrives\":false,\"backend\":null,\"display\":null,\"socket\":\"/tmp/\\\"x\\\"/wayland-9\","
             "\"reason\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\",\"warning\":null,"
             "\"units\":null,\"layout\":null,\"outputs\":[],\"path\":null,\"regions\":[],\"keymap\":null,"
-            "\"text\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\"}");
+            "\"consent\":null,\"text\":\"no Wayland compositor answers at /tmp/\\\"x\\\"/wayland-9\"}");
 }
 
 TEST(Report, WordsEscapeWhatCouldDriveATerminal) {

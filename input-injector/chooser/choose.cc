@@ -10,6 +10,7 @@
 #include "backend/descriptors.h"
 #include "backend/servers.h"
 #include "mutter/mutter.h"
+#include "portal/portal.h"
 #include "uinput/uinput.h"
 #include "wayland/lookup.h"
 #include "wlroots/wlroots.h"
@@ -24,25 +25,34 @@ namespace {
 struct Step {
   constexpr Step(Server server, wayland::Connect connect) : server(server), onCompositor(connect) {}
   constexpr Step(Server server, Connect connect) : server(server), alone(connect) {}
+  // One that may ask the person (the portal): tried where a compositor
+  // answered, and first of all in a sandbox.
+  constexpr Step(Server server, portal::Connect connect) : server(server), asking(connect) {}
 
-  Attempt run(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) const {
+  Attempt run(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound, bool mayAsk,
+              bool sandbox) const {
+    if (asking) return compositor || sandbox ? asking(bound, mayAsk) : Attempt{};
     return onCompositor ? onCompositor(compositor, bound) : alone(bound);
   }
 
   Server server;
   wayland::Connect onCompositor = nullptr;
   Connect alone = nullptr;
+  portal::Connect asking = nullptr;
 };
 
 // The order of preference, server by server in kServerOrder's order. So a
 // compositor that offers none of the input protocols gets a uinput device,
 // which its libinput reads; X keeps XTest; and the console, with no display
-// at all, gets uinput too.
+// at all, gets uinput too. The portal, which asks the person, comes after
+// the compositors' own ways, which need no consent; in a sandbox, where
+// those are closed, it comes first (choose()).
 constexpr Step kOrder[] = {
     {Server::wayland, connectWlroots},
     {Server::wayland, connectKWinFakeInput},
     {Server::wayland, connectKWinEis},
     {Server::wayland, connectMutter},
+    {Server::wayland, portal::connectPortal},
     {Server::wayland, connectUinputUnderWayland},
     {Server::x11, connectXTest},
     {Server::none, connectUinputWithoutDisplay},
@@ -99,6 +109,7 @@ check::Report reportOf(Attempt& winner) {
   report.outputs = std::move(winner.outputs);
   report.path = std::move(winner.path);
   report.regions = std::move(winner.regions);
+  report.consent = std::move(winner.consent);
   return report;
 }
 
@@ -115,7 +126,7 @@ void silenced(std::vector<Attempt>& failed, const wayland::Connection& composito
 
 }  // namespace
 
-Choice choose() {
+Choice choose(bool mayAsk) {
   Choice refused;
   refused.report.text = tooFewDescriptors();
   if (!refused.report.text.empty()) return refused;
@@ -129,7 +140,15 @@ Choice choose() {
   // Whether it stopped answering: the Wayland backends are not tried on it.
   bool silent = false;
   std::vector<Attempt> failed;
-  for (const Step& step : kOrder) {
+  // In a sandbox the portal comes first: the compositors' own ways are
+  // closed there, or reach past what the sandbox allows.
+  const bool sandbox = portal::sandboxed(startUp.share());
+  std::vector<const Step*> order;
+  for (const Step& step : kOrder)
+    if (sandbox && step.asking) order.insert(order.begin(), &step);
+    else order.push_back(&step);
+  for (const Step* next : order) {
+    const Step& step = *next;
     if (sharing != step.server) {
       sharing = step.server;
       share = startUp.share();
@@ -140,14 +159,18 @@ Choice choose() {
       compositor.reset();
       silent = true;
     }
-    if (silent && step.server == Server::wayland) continue;
+    if (silent && step.server == Server::wayland && !(sandbox && step.asking)) continue;
     // A backend that used up the compositor's share (mutter's bus that did
     // not answer) leaves the others none: they are not tried, so that the
     // compositor, which answered, is not taken for silent, and that
     // backend's reason stands.
-    if (step.server == Server::wayland && share.passed() && !failed.empty()) continue;
-    Attempt attempt = step.run(compositor, share);
-    if (attempt.backend) {
+    if (step.server == Server::wayland && share.passed() && !failed.empty() && !step.asking) continue;
+    // The one that asks has a share of its own, besides the person's time
+    // to answer, and leaves the next a whole share.
+    Attempt attempt = step.run(compositor, step.asking ? startUp.share() : share, mayAsk, sandbox);
+    if (step.asking) share = startUp.share();
+    // Connected; or, for the check, connected once the person agrees.
+    if (attempt.backend || attempt.outcome.kind == Outcome::connected) {
       Choice choice{std::move(attempt.backend), reportOf(attempt)};
       // A compositor that was reachable, or named and not reached, serves
       // windows that XTest cannot reach.
@@ -156,6 +179,10 @@ Choice choose() {
         if (!f.socket.empty()) wayland.push_back(std::move(f));
       if (step.server == Server::x11 && !wayland.empty())
         choice.report.warning = "only X clients will see the events, not native Wayland windows: " + reasons(wayland);
+      // The portal that the person or the desktop turned down is named.
+      for (const Attempt& f : failed)
+        if (f.name == "portal" && f.outcome.kind == Outcome::refused)
+          choice.report.warning += (choice.report.warning.empty() ? "" : "; ") + f.outcome.line;
       return choice;
     }
     if (attempt.outcome.configured()) failed.push_back(std::move(attempt));

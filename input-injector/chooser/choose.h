@@ -21,7 +21,10 @@ struct Choice {
 
 // Tries each backend in order and keeps the first that connects; those
 // tried before it are closed again. The Wayland backends are tried on one
-// connection to the compositor, opened here once.
-Choice choose();
+// connection to the compositor, opened here once. Without `mayAsk` (the
+// check), a backend that would ask the person first (the portal) asks
+// nothing: it is chosen with no backend, its report saying whether the
+// product will ask.
+Choice choose(bool mayAsk = true);
 
 }  // namespace backend

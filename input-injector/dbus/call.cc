@@ -27,6 +27,11 @@ constexpr const char* kNoAnswer = "no answer in time";
 
 }  // namespace
 
+bool Reply::unanswered() const {
+  return errorName == "org.freedesktop.DBus.Error.Timeout" || errorName == "org.freedesktop.DBus.Error.NoReply" ||
+         error == kNoAnswer;
+}
+
 uint64_t left(Clock::time_point deadline) {
   return deadline == Clock::time_point::max() ? UINT64_MAX : microseconds(deadline - Clock::now());
 }
@@ -43,11 +48,6 @@ bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& 
   return true;
 }
 
-bool Reply::unanswered() const {
-  return errorName == "org.freedesktop.DBus.Error.Timeout" || errorName == "org.freedesktop.DBus.Error.NoReply" ||
-         error == kNoAnswer;
-}
-
 void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Reply& reply) {
   sd_bus_slot* slot = nullptr;
   int r = sd_bus_call_async(bus, &slot, message, onReply, &reply, std::max<uint64_t>(1, left(deadline)));
@@ -58,11 +58,12 @@ void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Repl
   }
   bool answered = pump(bus, deadline, [&] { return reply.message != nullptr; });
   sd_bus_slot_unref(slot);
-  if (!answered && reply.error.empty()) reply.error = sd_bus_is_open(bus) > 0 ? kNoAnswer : "the bus went away";
+  if (!answered && reply.error.empty())
+    reply.error = sd_bus_is_open(bus) > 0 ? kNoAnswer : "the bus went away";
 }
 
-sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path,
-                       const char* interface, const char* member) {
+sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path, const char* interface,
+                       const char* member) {
   sd_bus_message* m = nullptr;
   sd_bus_message_new_method_call(bus, &m, destination.c_str(), path.c_str(), interface, member);
   return m;

@@ -1,12 +1,10 @@
-// One method call on an sd-bus connection, waited for until a deadline:
-// the backends that speak D-Bus make every start-up call this way, so that
-// a bus or a peer that never answers ends the wait in time.
+// Calls on a bus through sd-bus, each waited for until a deadline: a bus or
+// a peer that never answers holds the caller no longer than that.
 #pragma once
 
 #include <systemd/sd-bus.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,7 +13,7 @@ namespace dbus {
 using Clock = std::chrono::steady_clock;
 
 // What is left until the deadline, as sd-bus takes a time-out: UINT64_MAX
-// for none (Clock::time_point::max()).
+// for none (Deadline::never()'s end).
 uint64_t left(Clock::time_point deadline);
 
 // Handles what has arrived, then waits, until `done` or the deadline;
@@ -40,10 +38,9 @@ struct Reply {
 // deadline.
 void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Reply& reply);
 
-// A method call to fill in; null when the bus cannot make one.
-sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path,
-                       const char* interface, const char* member);
-// The call that reads one property.
+// A method call, or null; and a call of Properties.Get for one property.
+sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path, const char* interface,
+                       const char* member);
 sd_bus_message* getProperty(sd_bus* bus, const std::string& destination, const std::string& path,
                             const char* interface, const char* name);
 

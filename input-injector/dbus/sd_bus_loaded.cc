@@ -1,4 +1,4 @@
-// The sd-bus calls the mutter backend makes, each forwarded to libsystemd,
+// The sd-bus calls the backends make, each forwarded to libsystemd,
 // which is opened at the first of them rather than linked: the library and
 // the six it needs cost every start-up of the product a third more time
 // on X. Without the library every call fails as sd-bus itself fails
@@ -38,6 +38,7 @@ F* loaded(const char* name) {
 
 INJECTOR_FORWARD(sd_bus*, sd_bus_close_unref, (sd_bus * bus), (bus), nullptr)
 INJECTOR_FORWARD(int, sd_bus_is_open, (sd_bus * bus), (bus), 0)
+INJECTOR_FORWARD(int, sd_bus_get_unique_name, (sd_bus * bus, const char** unique), (bus, unique), -ENOTCONN)
 INJECTOR_FORWARD(int, sd_bus_flush, (sd_bus * bus), (bus), -ENOTCONN)
 INJECTOR_FORWARD(int, sd_bus_process, (sd_bus * bus, sd_bus_message** message), (bus, message), -ENOTCONN)
 INJECTOR_FORWARD(int, sd_bus_wait, (sd_bus * bus, uint64_t timeout), (bus, timeout), -ENOTCONN)

@@ -37,15 +37,13 @@ class Sender {
   // Takes over the socket `fd` and sets up a sender there: binds the seat's
   // absolute pointer (with its buttons and wheel) and its keyboard, and
   // waits until both devices are resumed, the pointer with a region for
-  // every one of `mappingIds`. Refused (with why) when mutter disconnects
-  // or the devices are not there by `bound`.
+  // every one of `mappingIds`. Refused (with why, which names no server:
+  // the caller says whose socket it was) when the server disconnects or the
+  // devices are not there by `bound`.
+  // With `anyRegions` (a session without streams, as a portal's), the
+  // pointer is waited for with whatever regions it has, at least one.
   static backend::Opened<Sender> open(int fd, const std::vector<std::string>& mappingIds,
-                                   const backend::Deadline& bound);
-  // The same for a server whose absolute pointer has one region per output
-  // and names none (KWin's own EIS): waits until the keyboard and the
-  // pointer, with at least one region, are resumed. `peer` names the
-  // server in the reasons ("KWin").
-  static backend::Opened<Sender> openOnOutputs(int fd, const std::string& peer, const backend::Deadline& bound);
+                                      const backend::Deadline& bound, bool anyRegions = false);
   virtual ~Sender() = default;
 
   // The pointer's regions; and the layout name of the keyboard's keymap
@@ -58,6 +56,15 @@ class Sender {
   // end() closes the line's frame and writes it out, waiting while mutter
   // has not read what came before.
   virtual void motion(double x, double y) = 0;
+  // A motion to (x, y) in the desktop's layout, on the monitor that lies at
+  // `monitor` there and whose region is `region`: its place on the
+  // monitor, in the region's pixels.
+  void motionIn(const Region& region, const geometry::Box& monitor, double x, double y) {
+    double across = static_cast<double>(region.box.width) / static_cast<double>(monitor.width);
+    double down = static_cast<double>(region.box.height) / static_cast<double>(monitor.height);
+    motion(static_cast<double>(region.box.x) + (x - static_cast<double>(monitor.x)) * across,
+           static_cast<double>(region.box.y) + (y - static_cast<double>(monitor.y)) * down);
+  }
   virtual void button(uint16_t evdev, bool pressed) = 0;
   // Whole wheel clicks, positive down as on Wayland.
   virtual void wheel(int64_t clicks) = 0;

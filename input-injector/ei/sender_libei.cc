@@ -45,19 +45,9 @@ int millisecondsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
-// What the sender waits for, and whose socket it is.
-struct Wanted {
-  // The server, in the reasons.
-  std::string peer;
-  // A region of the pointer for each of these.
-  std::vector<std::string> mappingIds;
-  // Or the pointer with any region at all.
-  bool anyRegion = false;
-};
-
 class Libei final : public Sender {
  public:
-  Libei(ei* context, int socket) : ei_(context), socket_(socket) {}
+  Libei(ei* context, int socket, bool anyRegions) : ei_(context), socket_(socket), anyRegions_(anyRegions) {}
   ~Libei() override {
     if (pointer_) ei_device_unref(pointer_);
     if (keyboard_) ei_device_unref(keyboard_);
@@ -74,11 +64,11 @@ class Libei final : public Sender {
   Libei& operator=(const Libei&) = delete;
 
   // Waits until both devices can be used, or the deadline.
-  bool settle(const Wanted& wanted, Clock::time_point deadline, std::string& why) {
+  bool settle(const std::vector<std::string>& mappingIds, Clock::time_point deadline, std::string& why) {
     dispatch();
-    if (dispatchUntil(deadline, [&] { return ready(wanted); })) return true;
-    why = failed_ ? wanted.peer + " closed its emulated input"
-                  : wanted.peer + "'s emulated input offered no pointer and keyboard in time";
+    if (dispatchUntil(deadline, [&] { return ready(mappingIds); })) return true;
+    why = failed_ ? "the EIS server closed the connection"
+                  : "the EIS server offered no pointer and keyboard in time";
     return false;
   }
 
@@ -199,12 +189,10 @@ class Libei final : public Sender {
     return !failed_;
   }
 
-  bool ready(const Wanted& wanted) const {
+  bool ready(const std::vector<std::string>& mappingIds) const {
     if (!keyboardLive_) return false;
-    if (wanted.anyRegion) return pointerLive_ && !regions_.empty();
     // Without a monitor mutter offers no absolute pointer.
-    const std::vector<std::string>& mappingIds = wanted.mappingIds;
-    if (mappingIds.empty()) return true;
+    if (mappingIds.empty()) return !anyRegions_ || (pointerLive_ && !regions_.empty());
     return pointerLive_ && std::ranges::all_of(mappingIds, [&](const std::string& id) {
       return std::ranges::any_of(regions_, [&](const Region& r) { return r.mappingId == id; });
     });
@@ -360,15 +348,16 @@ class Libei final : public Sender {
   bool failed_ = false;
   // The handshake ended (libei told of the connection).
   bool connected_ = false;
+  // The pointer is waited for with any regions, not the streams' (open()).
+  bool anyRegions_;
 };
 
 }  // namespace
 
 bool Sender::built() { return true; }
 
-namespace {
-
-backend::Opened<Sender> openFor(int fd, const Wanted& wanted, const backend::Deadline& bound) {
+backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound,
+                                     bool anyRegions) {
   using backend::Outcome;
   using Opened = backend::Opened<Sender>;
   int socket = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -382,29 +371,19 @@ backend::Opened<Sender> openFor(int fd, const Wanted& wanted, const backend::Dea
   }
   ei_log_set_handler(context, silent);
   ei_configure_name(context, "input-injector");
-  auto eis = std::make_unique<Libei>(context, socket);
+  auto eis = std::make_unique<Libei>(context, socket, anyRegions);
   // A socket whose peer has already gone is not handed to libei, which
   // would fault on the disconnect.
   if (eis->peerGone()) {
     close(fd);
-    return Opened::failed(Outcome::refused, wanted.peer + " closed its emulated input");
+    return Opened::failed(Outcome::refused, "the EIS server closed the connection");
   }
   // libei owns the socket from here, even when it fails.
   if (int r = ei_setup_backend_fd(context, fd); r < 0)
-    return Opened::failed(Outcome::refused, "libei refused " + wanted.peer + "'s socket: " + std::strerror(-r));
+    return Opened::failed(Outcome::refused, std::string("libei refused the EIS socket: ") + std::strerror(-r));
   std::string why;
-  if (!eis->settle(wanted, bound.end(), why)) return Opened::failed(Outcome::refused, why);
+  if (!eis->settle(mappingIds, bound.end(), why)) return Opened::failed(Outcome::refused, why);
   return {std::move(eis), {Outcome::connected, ""}};
-}
-
-}  // namespace
-
-backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& mappingIds, const backend::Deadline& bound) {
-  return openFor(fd, {"mutter", mappingIds}, bound);
-}
-
-backend::Opened<Sender> Sender::openOnOutputs(int fd, const std::string& peer, const backend::Deadline& bound) {
-  return openFor(fd, {peer, {}, true}, bound);
 }
 
 }  // namespace eis

@@ -8,12 +8,7 @@ namespace eis {
 
 bool Sender::built() { return false; }
 
-backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>&, const backend::Deadline&) {
-  close(fd);
-  return backend::Opened<Sender>::failed(backend::Outcome::absent, "libei (not in this build)");
-}
-
-backend::Opened<Sender> Sender::openOnOutputs(int fd, const std::string&, const backend::Deadline&) {
+backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>&, const backend::Deadline&, bool) {
   close(fd);
   return backend::Opened<Sender>::failed(backend::Outcome::absent, "libei (not in this build)");
 }

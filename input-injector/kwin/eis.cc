@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "ei/sender.h"
 #include "kwin/fake_input.h"
 #include "wayland/lookup.h"
+#include "wayland/monitors.h"
 #include "wayland/output_layout.h"
 
 namespace backend {
@@ -58,33 +58,14 @@ pid_t compositorPid(const wayland::Connection& compositor) {
   return peer.pid;
 }
 
-bool inside(const geometry::Box& box, const wayland::Point& p) {
-  return p.x >= static_cast<double>(box.x) && p.x < static_cast<double>(box.x + box.width) &&
-         p.y >= static_cast<double>(box.y) && p.y < static_cast<double>(box.y + box.height);
-}
-
-// Where `at` lands: placed in the box around the regions as on the other
-// Wayland backends (wayland::place), then, in a part of the box that no
-// region covers, at the nearest region's nearest whole pixel, since libei
-// drops a position outside every region. Nothing without a region.
-std::optional<wayland::Point> placeOnRegions(CGPoint at, std::optional<wayland::Point> known,
-                                             const std::vector<eis::Region>& regions) {
-  std::vector<geometry::Box> boxes;
+// KWin's regions as the monitors that positions land on: KWin's regions
+// are its outputs, in its logical layout, so a region's pixels are the
+// layout's.
+std::vector<wayland::Monitor> monitorsOf(const std::vector<eis::Region>& regions) {
+  std::vector<wayland::Monitor> monitors;
   for (const eis::Region& r : regions)
-    if (!r.box.empty()) boxes.push_back(r.box);
-  if (boxes.empty()) return std::nullopt;
-  std::optional<wayland::Point> p = wayland::place(at, known, geometry::boundingBox(boxes));
-  if (!p || std::ranges::any_of(boxes, [&](const geometry::Box& b) { return inside(b, *p); })) return p;
-  auto clampTo = [&](const geometry::Box& b) {
-    return wayland::Point{std::clamp(std::floor(p->x), static_cast<double>(b.x), static_cast<double>(b.x + b.width - 1)),
-                          std::clamp(std::floor(p->y), static_cast<double>(b.y),
-                                     static_cast<double>(b.y + b.height - 1))};
-  };
-  auto distance = [&](const geometry::Box& b) {
-    wayland::Point q = clampTo(b);
-    return std::hypot(q.x - p->x, q.y - p->y);
-  };
-  return clampTo(*std::ranges::min_element(boxes, {}, distance));
+    if (!r.box.empty()) monitors.push_back({r.mappingId, r.box});
+  return monitors;
 }
 
 class KWinEis final : public Backend {
@@ -104,11 +85,15 @@ class KWinEis final : public Backend {
  private:
   bool usable() override { return !sender_->failed(); }
 
+  // Placed on the regions KWin gives now (wayland::placeOnMonitors): libei
+  // drops a position outside every region. KWin gives new ones when its
+  // outputs change.
   void moveTo(CGPoint at, bool always) {
-    std::optional<wayland::Point> to = placeOnRegions(at, known_, sender_->regions());
-    if (!to || (!always && to == known_)) return;
-    sender_->motion(to->x, to->y);
-    known_ = to;
+    std::vector<wayland::Monitor> monitors = monitorsOf(sender_->regions());
+    std::optional<wayland::Target> to = wayland::placeOnMonitors(at, known_, monitors);
+    if (!to || (!always && to->logical == known_)) return;
+    sender_->motion(to->logical.x, to->logical.y);
+    known_ = to->logical;
   }
 
   void move(CGPoint at) override {
@@ -229,8 +214,9 @@ Attempt connectKWinEis(std::unique_ptr<wayland::Connection>& compositor, const D
     fd = fcntl(handed, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return fail(Outcome::refused, where + " is KWin, and its EIS socket could not be kept");
   }
-  auto opened = eis::Sender::openOnOutputs(fd, "KWin", bound);
-  if (!opened.made) return fail(Outcome::refused, where + ": " + opened.outcome.line);
+  // One region an output, none named by a stream.
+  auto opened = eis::Sender::open(fd, {}, bound, true);
+  if (!opened.made) return fail(Outcome::refused, where + " is KWin, whose emulated input failed: " + opened.outcome.line);
   std::unique_ptr<eis::Sender> sender = std::move(opened.made);
 
   attempt.path = "KWin's EIS (libei)";

@@ -5,8 +5,8 @@
 
 namespace {
 
-check::Report find() {
-  backend::Choice choice = backend::choose();
+check::Report find(const check::Options& options) {
+  backend::Choice choice = backend::choose(options.askNow);
   check::Report report = std::move(choice.report);
   // Asked here, where the product never pays for it.
   if (choice.backend) report.keymap = choice.backend->keymapLayout();

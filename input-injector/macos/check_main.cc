@@ -30,7 +30,8 @@ geometry::Output output(CGDirectDisplayID display) {
           scale};
 }
 
-check::Report find() {
+// Nothing here asks the person first: the options change nothing.
+check::Report find(const check::Options&) {
   check::Report report;
   if (!CGPreflightPostEventAccess()) {
     report.text =

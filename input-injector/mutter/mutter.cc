@@ -15,7 +15,7 @@
 #include "backend/wheel_steps.h"
 #include "ei/sender.h"
 #include "wayland/connection.h"
-#include "mutter/monitors.h"
+#include "wayland/monitors.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
 #include "mutter/session.h"
@@ -28,32 +28,32 @@ namespace {
 // button where the pointer already is goes alone.
 class Mutter : public Backend {
  public:
-  Mutter(std::unique_ptr<mutter::Session> session, std::vector<mutter::Monitor> monitors)
+  Mutter(std::unique_ptr<mutter::Session> session, std::vector<wayland::Monitor> monitors)
       : session_(std::move(session)), monitors_(std::move(monitors)) {}
 
  protected:
   // A motion to the target, a button, and the end of the line's events.
-  virtual void pointTo(const mutter::Target& target) = 0;
+  virtual void pointTo(const wayland::Target& target) = 0;
   virtual void press(uint16_t evdev, bool press) = 0;
   virtual void endLine() {}
 
   std::unique_ptr<mutter::Session> session_;
-  std::vector<mutter::Monitor> monitors_;
+  std::vector<wayland::Monitor> monitors_;
 
  private:
-  void send(const mutter::Target& target) {
+  void send(const wayland::Target& target) {
     known_ = target.logical;
     pointTo(target);
   }
 
   void move(CGPoint to) override {
-    if (auto target = mutter::place(to, known_, monitors_)) send(*target);
+    if (auto target = wayland::placeOnMonitors(to, known_, monitors_)) send(*target);
     endLine();
   }
 
   void button(uint16_t evdev, CGPoint at, bool press) override {
     // Where the pointer is already, the button goes alone.
-    auto target = mutter::place(at, known_, monitors_);
+    auto target = wayland::placeOnMonitors(at, known_, monitors_);
     if (target && target->logical != known_) send(*target);
     this->press(evdev, press);
     endLine();
@@ -73,7 +73,7 @@ class OnTheBus final : public Mutter {
 
  private:
   bool usable() override { return !session_->failed(); }
-  void pointTo(const mutter::Target& t) override { session_->motion(t.monitor, t.x, t.y); }
+  void pointTo(const wayland::Target& t) override { session_->motion(t.monitor, t.x, t.y); }
   void press(uint16_t evdev, bool press) override { session_->button(evdev, press); }
   void key(uint16_t evdev, bool press) override { session_->key(evdev, press); }
 
@@ -88,7 +88,7 @@ class OnTheBus final : public Mutter {
 // beside it, for its streams and its end.
 class Emulated final : public Mutter {
  public:
-  Emulated(std::unique_ptr<mutter::Session> session, std::vector<mutter::Monitor> monitors,
+  Emulated(std::unique_ptr<mutter::Session> session, std::vector<wayland::Monitor> monitors,
            std::unique_ptr<eis::Sender> eis, std::vector<eis::Region> regions)
       : Mutter(std::move(session), std::move(monitors)), eis_(std::move(eis)), regions_(std::move(regions)) {}
 
@@ -108,15 +108,8 @@ class Emulated final : public Mutter {
  private:
   bool usable() override { return !eis_->failed(); }
 
-  // The point in the monitor's region: its place on the monitor, in the
-  // region's pixels.
-  void pointTo(const mutter::Target& t) override {
-    const geometry::Box& logical = monitors_[t.monitor].logical;
-    const geometry::Box& region = regions_[t.monitor].box;
-    double across = static_cast<double>(region.width) / static_cast<double>(logical.width);
-    double down = static_cast<double>(region.height) / static_cast<double>(logical.height);
-    eis_->motion(static_cast<double>(region.x) + (t.logical.x - static_cast<double>(logical.x)) * across,
-                 static_cast<double>(region.y) + (t.logical.y - static_cast<double>(logical.y)) * down);
+  void pointTo(const wayland::Target& t) override {
+    eis_->motionIn(regions_[t.monitor], monitors_[t.monitor].logical, t.logical.x, t.logical.y);
   }
   void press(uint16_t evdev, bool press) override { eis_->button(evdev, press); }
   void endLine() override { eis_->end(); }
@@ -164,7 +157,7 @@ std::string describe(const std::string& name, const geometry::Box& box, double s
 }
 
 // A monitor tells its scale where it is not 1.
-std::string describe(const mutter::Monitor& m) {
+std::string describe(const wayland::Monitor& m) {
   return describe(m.connector, m.logical, m.scaleX, m.scaleX != 1 || m.scaleY != 1);
 }
 
@@ -176,7 +169,7 @@ std::string describe(const geometry::Output& region) { return describe(region.na
 Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
   Attempt attempt = wayland::reach(compositor, "mutter");
   if (!compositor) return attempt;
-  std::vector<mutter::Monitor> monitors;
+  std::vector<wayland::Monitor> monitors;
   {
     // The outputs as clients see them, read once: positions stay in the
     // layout of the start-up.
@@ -186,7 +179,7 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const De
                          "wayland compositor " + attempt.socket + " went away while its outputs were read"};
       return attempt;
     }
-    monitors = mutter::monitorsOf(layout.monitors());
+    monitors = wayland::monitorsOf(layout.monitors());
   }
   std::vector<std::string> connectors;
   for (const auto& m : monitors) connectors.push_back(m.connector);
@@ -222,7 +215,7 @@ Attempt connectMutter(std::unique_ptr<wayland::Connection>& compositor, const De
   } else {
     text += monitors.size() == 1 ? "monitor " : "monitors ";
     for (std::size_t i = 0; i < monitors.size(); ++i) text += (i ? ", " : "") + describe(monitors[i]);
-    attempt.layout = mutter::boxOf(monitors);
+    attempt.layout = wayland::boxOf(monitors);
   }
   for (const auto& m : monitors) attempt.outputs.push_back({m.connector, m.logical, m.scaleX});
   if (eis) {

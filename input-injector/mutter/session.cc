@@ -21,6 +21,13 @@ namespace mutter {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using dbus::call;
+using dbus::getProperty;
+using dbus::method;
+using dbus::pump;
+using dbus::read;
+using dbus::readVariant;
+using dbus::Reply;
 
 constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
@@ -46,14 +53,6 @@ constexpr std::uint64_t kRoundTripEvery = 32;
 constexpr uint32_t kKeyboardAndPointer = 1 | 2;
 // NotifyPointerAxis's flag: the travel comes from a wheel.
 constexpr uint32_t kAxisSourceWheel = 2;
-
-using dbus::call;
-using dbus::getProperty;
-using dbus::method;
-using dbus::pump;
-using dbus::read;
-using dbus::readVariant;
-using dbus::Reply;
 
 // Whether a reply says that mutter or our session is gone, rather than that
 // mutter could not take one call (a stream that ended).

@@ -81,7 +81,8 @@ std::string unreachable(long level) {
          "unknown), nor " + secure;
 }
 
-check::Report find() {
+// Nothing here asks the person first: the options change nothing.
+check::Report find(const check::Options&) {
   windows::awareOfMonitorDpi();
   check::Report report;
   std::string station = objectName(GetProcessWindowStation());

@@ -174,7 +174,7 @@ TEST_F(CheckOnX, SaysWhyEventsWouldGoNowhere) {
 TEST_F(CheckOnX, HelpVersionAndUnknownArguments) {
   auto help = process_testing::run(CHECK_PATH, "", env({"DISPLAY"}), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: input-injector-check [--json]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: input-injector-check [--json] [--ask-now]\n")) << help.out;
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
   auto version = process_testing::run(CHECK_PATH, "", env({"DISPLAY"}), {"--version"});

@@ -53,7 +53,7 @@ TEST(KdePortal, TheDialogIsApprovedOnceAndTheTokenRestoresWithoutIt) {
   ASSERT_GE(granted.eis, 0) << granted.error;
   {
     // The socket's devices: KWin's absolute pointer over the one output.
-    auto opened = eis::Sender::openOnOutputs(granted.eis, "KDE's portal", backend::Deadline::startUp().share());
+    auto opened = eis::Sender::open(granted.eis, {}, backend::Deadline::startUp().share(), true);
     ASSERT_TRUE(opened.made) << opened.outcome.line;
     ASSERT_EQ(opened.made->regions().size(), 1u);
     EXPECT_EQ(opened.made->regions()[0].box, (geometry::Box{0, 0, kwin_testing::kWidth, kwin_testing::kHeight}));

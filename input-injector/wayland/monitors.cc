@@ -1,9 +1,9 @@
-#include "mutter/monitors.h"
+#include "wayland/monitors.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace mutter {
+namespace wayland {
 
 namespace {
 
@@ -21,7 +21,7 @@ double onto(double value, int64_t origin, int64_t size) {
 
 }  // namespace
 
-std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor>& outputs) {
+std::vector<Monitor> monitorsOf(const std::vector<OutputLayout::Monitor>& outputs) {
   std::vector<Monitor> monitors;
   for (const auto& o : outputs) {
     Monitor m{o.name, o.logical, 1, 1};
@@ -50,16 +50,16 @@ geometry::Box boxOf(const std::vector<Monitor>& monitors) {
   return geometry::boundingBox(boxes);
 }
 
-std::optional<Target> place(CGPoint at, std::optional<wayland::Point> known,
-                            const std::vector<Monitor>& monitors) {
-  auto point = wayland::place(at, known, boxOf(monitors));
+std::optional<Target> placeOnMonitors(CGPoint at, std::optional<Point> known,
+                                      const std::vector<Monitor>& monitors) {
+  auto point = place(at, known, boxOf(monitors));
   if (!point) return std::nullopt;
   std::size_t best = 0;
   double bestDistance = std::numeric_limits<double>::infinity();
-  wayland::Point bestPoint = *point;
+  Point bestPoint = *point;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const geometry::Box& b = monitors[i].logical;
-    wayland::Point p{onto(point->x, b.x, b.width), onto(point->y, b.y, b.height)};
+    Point p{onto(point->x, b.x, b.width), onto(point->y, b.y, b.height)};
     double dx = p.x - point->x, dy = p.y - point->y;
     double distance = dx * dx + dy * dy;
     if (distance < bestDistance) {
@@ -74,4 +74,4 @@ std::optional<Target> place(CGPoint at, std::optional<wayland::Point> known,
                 (bestPoint.y - static_cast<double>(m.logical.y)) * m.scaleY};
 }
 
-}  // namespace mutter
+}  // namespace wayland

@@ -1,7 +1,9 @@
-// Where a position in the logical layout lands on mutter's monitors. mutter
-// takes pointer positions per monitor, in that monitor's stream pixels, and
-// clamps a point only to the monitor the pointer is already on; so the
-// backend clamps itself, to the layout box and then to the nearest monitor.
+// Where a position in the logical layout lands on the monitors, for the
+// backends that post a position per monitor (mutter's streams, the EIS
+// regions of mutter or a portal). mutter takes pointer positions per
+// monitor, in that monitor's stream pixels, and clamps a point only to the
+// monitor the pointer is already on; so the backend clamps itself, to the
+// layout box and then to the nearest monitor.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 #include "standin/cg.h"
 #include "wayland/output_layout.h"
 
-namespace mutter {
+namespace wayland {
 
 // One monitor as the backend posts to it.
 struct Monitor {
@@ -28,7 +30,7 @@ struct Monitor {
 };
 
 // The monitors of a Wayland layout, with the scale their modes give.
-std::vector<Monitor> monitorsOf(const std::vector<wayland::OutputLayout::Monitor>& outputs);
+std::vector<Monitor> monitorsOf(const std::vector<OutputLayout::Monitor>& outputs);
 
 // The bounding box of the monitors.
 geometry::Box boxOf(const std::vector<Monitor>& monitors);
@@ -37,18 +39,18 @@ geometry::Box boxOf(const std::vector<Monitor>& monitors);
 struct Target {
   std::size_t monitor;
   // Where it is in the logical layout, to compare with the next.
-  wayland::Point logical;
+  Point logical;
   // Pixels from the monitor's corner, in its stream.
   double x;
   double y;
 };
 
 // Where `at` lands: placed in the box as on the other Wayland backends
-// (wayland::place: steps of 1/256 pixel, infinities to the edges, NaN kept
+// (place(): steps of 1/256 pixel, infinities to the edges, NaN kept
 // at `known`), then, in a part of the box no monitor covers, moved to the
 // nearest monitor's nearest whole pixel. Nothing without a monitor, or with
 // both axes NaN before anything was sent.
-std::optional<Target> place(CGPoint at, std::optional<wayland::Point> known,
-                            const std::vector<Monitor>& monitors);
+std::optional<Target> placeOnMonitors(CGPoint at, std::optional<Point> known,
+                                      const std::vector<Monitor>& monitors);
 
-}  // namespace mutter
+}  // namespace wayland

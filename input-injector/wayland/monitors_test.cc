@@ -1,6 +1,6 @@
 // Where positions land on mutter's monitors: the box, then the nearest
 // monitor, in each monitor's stream pixels.
-#include "mutter/monitors.h"
+#include "wayland/monitors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 namespace {
 
-using mutter::Monitor;
+using wayland::Monitor;
 using geometry::Box;
 using Outputs = std::vector<wayland::OutputLayout::Monitor>;
 
-TEST(MutterLayout, TheScaleComesFromTheModeTurnedOrNot) {
-  auto monitors = mutter::monitorsOf(Outputs{{"A", Box{0, 0, 1280, 720}, 2560, 1440, 2},
+TEST(MonitorLayout, TheScaleComesFromTheModeTurnedOrNot) {
+  auto monitors = wayland::monitorsOf(Outputs{{"A", Box{0, 0, 1280, 720}, 2560, 1440, 2},
                                              {"B", Box{1280, 0, 720, 1280}, 1280, 720, 1},
                                              {"C", Box{2000, 0, 100, 100}, 0, 0, 1},
                                              {"D", Box{2100, 0, 2560, 1440}, 2560, 1440, 2}});
@@ -29,7 +29,7 @@ TEST(MutterLayout, TheScaleComesFromTheModeTurnedOrNot) {
   EXPECT_EQ(monitors[3].scaleX, 2);
 }
 
-TEST(MutterLayout, PointsGoToTheNearestMonitor) {
+TEST(MonitorLayout, PointsGoToTheNearestMonitor) {
   // A 1280x720 monitor at scale 2 and a lower 800x600 one on its right: the
   // box is 2080x900, and its corners below the first and above the second
   // belong to neither.
@@ -51,7 +51,7 @@ TEST(MutterLayout, PointsGoToTheNearestMonitor) {
       {{-inf, inf}, 0, 0, 1438},    {{10.001, 5}, 0, 20, 10},  // 1/256 pixel steps
   };
   for (const Case& c : cases) {
-    auto t = mutter::place(c.at, std::nullopt, monitors);
+    auto t = wayland::placeOnMonitors(c.at, std::nullopt, monitors);
     ASSERT_TRUE(t) << c.at.x << "," << c.at.y;
     EXPECT_EQ(t->monitor, c.monitor) << c.at.x << "," << c.at.y;
     EXPECT_EQ(t->x, c.x) << c.at.x << "," << c.at.y;
@@ -59,12 +59,12 @@ TEST(MutterLayout, PointsGoToTheNearestMonitor) {
   }
   // NaN keeps that axis where the pointer was; nothing without a monitor or
   // a known position.
-  auto t = mutter::place({NAN, 400}, wayland::Point{1500, 350}, monitors);
+  auto t = wayland::placeOnMonitors({NAN, 400}, wayland::Point{1500, 350}, monitors);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->monitor, 1u);
   EXPECT_EQ(t->logical, (wayland::Point{1500, 400}));
-  EXPECT_FALSE(mutter::place({NAN, NAN}, std::nullopt, monitors));
-  EXPECT_FALSE(mutter::place({1, 1}, std::nullopt, {}));
+  EXPECT_FALSE(wayland::placeOnMonitors({NAN, NAN}, std::nullopt, monitors));
+  EXPECT_FALSE(wayland::placeOnMonitors({1, 1}, std::nullopt, {}));
 }
 
 }  // namespace

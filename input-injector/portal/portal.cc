@@ -1,0 +1,214 @@
+// The portal backend: every line one frame on the session's emulated input,
+// its positions placed on the pointer's regions, which are the desktop's
+// monitors in the coordinates the product speaks (GNOME Shell's logical
+// pixels).
+//
+// Nothing here prints or ends the process: once the portal or its socket
+// has gone, every later event is dropped.
+#include "portal/portal.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "backend/wheel_steps.h"
+#include "dbus/call.h"
+#include "ei/sender.h"
+#include "portal/session.h"
+#include "portal/token.h"
+#include "wayland/monitors.h"
+
+namespace portal {
+
+namespace {
+
+using backend::Attempt;
+using backend::Deadline;
+using backend::Outcome;
+
+// What the desktop's compositor may still hold after it answered the last
+// ping: GNOME Shell's stage delivers at its next frame, and the end of the
+// session drops what it holds. Two frames at 60 Hz and some.
+constexpr auto kStageSettle = std::chrono::milliseconds(40);
+
+class Portal final : public backend::Backend {
+ public:
+  Portal(std::unique_ptr<Session> session, std::unique_ptr<eis::Sender> eis, std::vector<wayland::Monitor> monitors)
+      : session_(std::move(session)), eis_(std::move(eis)), monitors_(std::move(monitors)),
+        regions_(eis_->regions()) {}
+
+  void flush() override { eis_->poll(); }
+
+  void finish() override {
+    eis_->finish();
+    if (!eis_->failed()) std::this_thread::sleep_for(kStageSettle);
+    session_->close();
+  }
+
+  std::string keymapLayout() override { return eis_->layout(); }
+
+ private:
+  bool usable() override { return !eis_->failed(); }
+
+  void send(const wayland::Target& t) {
+    known_ = t.logical;
+    eis_->motionIn(regions_[t.monitor], monitors_[t.monitor].logical, t.logical.x, t.logical.y);
+  }
+
+  void move(CGPoint to) override {
+    if (auto target = wayland::placeOnMonitors(to, known_, monitors_)) send(*target);
+    eis_->end();
+  }
+
+  void button(uint16_t evdev, CGPoint at, bool press) override {
+    // Where the pointer is already, the button goes alone.
+    auto target = wayland::placeOnMonitors(at, known_, monitors_);
+    if (target && target->logical != known_) send(*target);
+    eis_->button(evdev, press);
+    eis_->end();
+  }
+
+  void key(uint16_t evdev, bool press) override {
+    eis_->key(evdev, press);
+    eis_->end();
+  }
+
+  void scroll(int32_t delta) override {
+    // Wayland's positive axis values scroll down, macOS's and X's up.
+    eis_->wheel(-steps_.turn(delta).steps);
+    eis_->end();
+  }
+
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<eis::Sender> eis_;
+  // The regions as monitors of the layout, and the regions themselves, in
+  // the same order.
+  std::vector<wayland::Monitor> monitors_;
+  std::vector<eis::Region> regions_;
+  std::optional<wayland::Point> known_;
+  backend::WheelSteps steps_;
+};
+
+bool present(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// Whether the bus shows this name with an owner.
+bool owned(sd_bus* bus, const char* name, const Deadline& bound) {
+  dbus::Reply reply;
+  sd_bus_message* m =
+      dbus::method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+  if (m) sd_bus_message_append(m, "s", name);
+  dbus::call(bus, m, bound.end(), reply);
+  int has = 0;
+  return reply && dbus::read(reply, 'b', has) && has;
+}
+
+// "region 0 1280x720 at 0,0" for a region that names no mapping.
+std::string describe(const geometry::Output& o) {
+  return o.name + " " + std::to_string(o.box.width) + "x" + std::to_string(o.box.height) + " at " +
+         std::to_string(o.box.x) + "," + std::to_string(o.box.y);
+}
+
+}  // namespace
+
+bool sandboxed(const Deadline& bound) {
+  if (present("/.flatpak-info")) return true;
+  if (named("SNAP") && named("SNAP_NAME")) return true;
+  // Outside a Wayland session the portal comes before X in any case.
+  if (!named("WAYLAND_DISPLAY") && !named("WAYLAND_SOCKET")) return false;
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return false;
+  bool filtered = owned(bus, kPortal, bound) && !owned(bus, "org.gnome.Mutter.RemoteDesktop", bound) &&
+                  !owned(bus, "org.kde.KWin", bound);
+  sd_bus_close_unref(bus);
+  return filtered;
+}
+
+Attempt connectPortal(const Deadline& bound, bool mayAsk) {
+  Attempt attempt;
+  attempt.name = "portal";
+  auto opened = Session::open(bound);
+  if (!opened.made) {
+    attempt.outcome = opened.outcome;
+    return attempt;
+  }
+  std::unique_ptr<Session> session = std::move(opened.made);
+  std::string version = "RemoteDesktop portal " + std::to_string(session->version());
+  if ((session->deviceTypes() & (kKeyboard | kPointer)) != (kKeyboard | kPointer)) {
+    attempt.outcome = {Outcome::refused, "the " + version + " offers no keyboard and pointer (device types " +
+                                             std::to_string(session->deviceTypes()) + ")"};
+    return attempt;
+  }
+  if (session->version() < 2) {
+    attempt.outcome = {Outcome::refused, "the " + version +
+                                             " has no ConnectToEIS (xdg-desktop-portal 1.17 and later have it, with "
+                                             "GNOME 45 or KDE Plasma 6.1 behind it)"};
+    return attempt;
+  }
+  if (!eis::Sender::built()) {
+    attempt.outcome = {Outcome::refused, "the " + version + " offers its emulated input, and this build has no libei"};
+    return attempt;
+  }
+  attempt.path = "portal (EIS)";
+  TokenFile tokens = TokenFile::fromEnvironment();
+  attempt.consent = tokens.load() ? "restore token held" : "consent needed";
+  if (!mayAsk) {
+    // The check shows no dialog, and spends no token: SelectDevices takes
+    // the grant out of the portal's store until the session starts.
+    std::string text = attempt.path + " " + version + " on the session bus, " + attempt.consent;
+    if (attempt.consent == "consent needed")
+      text += " (the next run shows the desktop's dialog; input-injector-check --ask-now asks now)";
+    else
+      text += " (" + tokens.path() + ")";
+    attempt.outcome = {Outcome::connected, std::move(text)};
+    return attempt;
+  }
+  Outcome started = session->start(tokens, bound, Deadline::lasting(kConsent));
+  if (started.kind != Outcome::connected) {
+    attempt.outcome = {started.kind, "RemoteDesktop portal: " + started.line};
+    return attempt;
+  }
+  // The calls after the answer have a share of their own.
+  Deadline after = bound.share();
+  std::string why;
+  int fd = session->connectToEis(after, why);
+  if (fd < 0) {
+    attempt.outcome = {Outcome::refused, "RemoteDesktop portal: " + why};
+    return attempt;
+  }
+  auto emulated = eis::Sender::open(fd, {}, after, true);
+  if (!emulated.made) {
+    attempt.outcome = {Outcome::refused, "RemoteDesktop portal: " + emulated.outcome.line};
+    return attempt;
+  }
+  std::vector<wayland::Monitor> monitors;
+  const std::vector<eis::Region>& regions = emulated.made->regions();
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    std::string name = regions[i].mappingId.empty() ? "region " + std::to_string(i) : regions[i].mappingId;
+    monitors.push_back({name, regions[i].box, 1, 1});
+    attempt.outputs.push_back({name, regions[i].box, regions[i].scale});
+  }
+  attempt.regions = attempt.outputs;
+  attempt.layout = wayland::boxOf(monitors);
+  attempt.consent = tokens.load() ? "restore token held" : "consent needed";
+  std::string text = attempt.path + " " + version + " on the session bus, " + attempt.consent + ", ";
+  text += monitors.size() == 1 ? "region " : "regions ";
+  for (std::size_t i = 0; i < attempt.outputs.size(); ++i) text += (i ? ", " : "") + describe(attempt.outputs[i]);
+  attempt.units =
+      "the pixels windows see, each monitor from its corner as the desktop's emulated input places it; positions "
+      "outside the monitors are clamped to the layout's edge and then to the nearest monitor";
+  attempt.outcome = {Outcome::connected, std::move(text)};
+  attempt.backend = std::make_unique<Portal>(std::move(session), std::move(emulated.made), std::move(monitors));
+  return attempt;
+}
+
+}  // namespace portal

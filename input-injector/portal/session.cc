@@ -1,0 +1,260 @@
+#include "portal/session.h"
+
+#include <fcntl.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "dbus/call.h"
+
+namespace portal {
+
+namespace {
+
+using backend::Outcome;
+using dbus::Clock;
+using dbus::Reply;
+
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kRequest = "org.freedesktop.portal.Request";
+constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
+// Keep the grant until the person revokes it: the token then restores it.
+constexpr uint32_t kPersistUntilRevoked = 2;
+
+// The Response of one request, and what its results hold for us.
+struct Answer {
+  // -1 until it came: then 0 granted, 1 cancelled by the person, 2 ended
+  // in another way.
+  int response = -1;
+  std::string sessionHandle;
+  bool hasDevices = false;
+  uint32_t devices = 0;
+  std::string restoreToken;
+};
+
+int onResponse(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* answer = static_cast<Answer*>(data);
+  uint32_t response = 2;
+  if (sd_bus_message_read_basic(m, 'u', &response) <= 0) response = 2;
+  if (sd_bus_message_enter_container(m, 'a', "{sv}") > 0) {
+    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      if (sd_bus_message_read_basic(m, 's', &key) <= 0) break;
+      const char* text = nullptr;
+      if (std::strcmp(key, "session_handle") == 0 && sd_bus_message_enter_container(m, 'v', "s") > 0) {
+        if (sd_bus_message_read_basic(m, 's', &text) > 0) answer->sessionHandle = text;
+        sd_bus_message_exit_container(m);
+      } else if (std::strcmp(key, "restore_token") == 0 && sd_bus_message_enter_container(m, 'v', "s") > 0) {
+        if (sd_bus_message_read_basic(m, 's', &text) > 0) answer->restoreToken = text;
+        sd_bus_message_exit_container(m);
+      } else if (std::strcmp(key, "devices") == 0 && sd_bus_message_enter_container(m, 'v', "u") > 0) {
+        answer->hasDevices = sd_bus_message_read_basic(m, 'u', &answer->devices) > 0;
+        sd_bus_message_exit_container(m);
+      } else if (sd_bus_message_skip(m, "v") < 0) {
+        break;
+      }
+      sd_bus_message_exit_container(m);
+    }
+  }
+  answer->response = static_cast<int>(response);
+  return 0;
+}
+
+// Whether the call's error says that the name or the interface is not
+// there, rather than that it failed.
+bool missing(const Reply& reply) {
+  static constexpr const char* kMissing[] = {SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
+                                             SD_BUS_ERROR_UNKNOWN_INTERFACE, SD_BUS_ERROR_UNKNOWN_PROPERTY,
+                                             SD_BUS_ERROR_UNKNOWN_OBJECT, SD_BUS_ERROR_UNKNOWN_METHOD,
+                                             SD_BUS_ERROR_INVALID_ARGS};
+  for (const char* name : kMissing)
+    if (reply.errorName == name) return true;
+  return false;
+}
+
+bool silence(const Reply& reply) {
+  return reply.errorName == SD_BUS_ERROR_TIMEOUT || reply.errorName == SD_BUS_ERROR_NO_REPLY ||
+         reply.error == "no answer in time";
+}
+
+std::string refusal(const std::string& step, const Reply& reply, const backend::Deadline& bound) {
+  if (silence(reply)) return "no answer within " + bound.length() + " when asked " + step;
+  return "refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
+}
+
+// Sends the call, whose Response comes on `path`, and waits for the
+// Response until `deadline`; the call's own error goes to `reply`.
+void awaitResponse(sd_bus* bus, sd_bus_message* m, const std::string& path, Clock::time_point deadline,
+                   Reply& reply, Answer& answer) {
+  // Subscribed before the call, so that no Response is missed: the bus
+  // handles our messages in order.
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_match_signal_async(bus, &slot, nullptr, path.c_str(), kRequest, "Response", onResponse, nullptr,
+                                &answer) < 0) {
+    sd_bus_message_unref(m);
+    reply.error = "no subscription to the request's answer";
+    return;
+  }
+  dbus::call(bus, m, deadline, reply);
+  if (reply) {
+    bool answered = dbus::pump(bus, deadline, [&] { return answer.response >= 0; });
+    if (!answered) reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
+  }
+  sd_bus_slot_unref(slot);
+}
+
+}  // namespace
+
+Session::~Session() {
+  close();
+  sd_bus_close_unref(bus_);
+}
+
+backend::Opened<Session> Session::open(const backend::Deadline& bound) {
+  using Opened = backend::Opened<Session>;
+  const std::string what = std::string(kRemoteDesktop) + " on the session bus (xdg-desktop-portal)";
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return Opened::failed(Outcome::absent, what + "; no session bus reachable");
+  std::unique_ptr<Session> session(new Session(bus));
+  Clock::time_point deadline = bound.end();
+  {
+    Reply reply;
+    dbus::call(bus, dbus::getProperty(bus, kPortal, kPortalPath, kRemoteDesktop, "version"), deadline, reply);
+    if (!reply || !dbus::readVariant(reply, 'u', session->version_)) {
+      if (missing(reply)) return Opened::failed(Outcome::absent, what);
+      if (silence(reply))
+        return Opened::failed(Outcome::refused,
+                              backend::didNotAnswer("the session bus or its RemoteDesktop portal", bound));
+      return Opened::failed(Outcome::refused, "RemoteDesktop portal: " + refusal("its version", reply, bound));
+    }
+  }
+  {
+    Reply reply;
+    dbus::call(bus, dbus::getProperty(bus, kPortal, kPortalPath, kRemoteDesktop, "AvailableDeviceTypes"), deadline,
+               reply);
+    if (!reply || !dbus::readVariant(reply, 'u', session->deviceTypes_))
+      return Opened::failed(Outcome::refused,
+                            "RemoteDesktop portal: " + refusal("the device types it offers", reply, bound));
+  }
+  const char* unique = nullptr;
+  if (sd_bus_get_unique_name(bus, &unique) < 0 || !unique)
+    return Opened::failed(Outcome::refused, "the session bus gave no name to this connection");
+  // ":1.42" is spelled "1_42" in the request's path.
+  for (const char* c = unique + 1; *c; ++c) session->sender_ += *c == '.' ? '_' : *c;
+  return {std::move(session), {Outcome::connected, ""}};
+}
+
+std::string Session::nextToken() {
+  return "input_injector_" + std::to_string(getpid()) + "_" + std::to_string(++requests_);
+}
+
+std::string Session::requestPath(const std::string& token) const {
+  return std::string(kPortalPath) + "/request/" + sender_ + "/" + token;
+}
+
+backend::Outcome Session::start(const TokenFile& tokens, const backend::Deadline& bound,
+                                const backend::Deadline& consent) {
+  Clock::time_point deadline = bound.end();
+  {
+    std::string token = nextToken();
+    std::string sessionToken = nextToken();
+    sd_bus_message* m = dbus::method(bus_, kPortal, kPortalPath, kRemoteDesktop, "CreateSession");
+    if (m) sd_bus_message_append(m, "a{sv}", 2, "handle_token", "s", token.c_str(), "session_handle_token", "s",
+                                 sessionToken.c_str());
+    Reply reply;
+    Answer answer;
+    awaitResponse(bus_, m, requestPath(token), deadline, reply, answer);
+    if (!reply) return {Outcome::refused, refusal("a session", reply, bound)};
+    if (answer.response != 0 || answer.sessionHandle.empty())
+      return {Outcome::refused, "created no session (response " +
+                                    std::to_string(answer.response) + ")"};
+    session_ = answer.sessionHandle;
+  }
+  std::optional<std::string> held = tokens.load();
+  // A file that holds no well-formed token is dropped rather than sent.
+  if (!held) tokens.drop();
+  for (;;) {
+    std::string token = nextToken();
+    sd_bus_message* m = dbus::method(bus_, kPortal, kPortalPath, kRemoteDesktop, "SelectDevices");
+    if (m) {
+      sd_bus_message_append(m, "o", session_.c_str());
+      if (held)
+        sd_bus_message_append(m, "a{sv}", 4, "handle_token", "s", token.c_str(), "types", "u", kKeyboard | kPointer,
+                              "persist_mode", "u", kPersistUntilRevoked, "restore_token", "s", held->c_str());
+      else
+        sd_bus_message_append(m, "a{sv}", 3, "handle_token", "s", token.c_str(), "types", "u", kKeyboard | kPointer,
+                              "persist_mode", "u", kPersistUntilRevoked);
+    }
+    Reply reply;
+    Answer answer;
+    awaitResponse(bus_, m, requestPath(token), deadline, reply, answer);
+    // A token the portal does not take as one: dropped, and asked anew.
+    if (held && (reply.errorName == "org.freedesktop.portal.Error.InvalidArgument" ||
+                 reply.errorName == SD_BUS_ERROR_INVALID_ARGS)) {
+      tokens.drop();
+      held.reset();
+      continue;
+    }
+    if (!reply) return {Outcome::refused, refusal("the keyboard and pointer", reply, bound)};
+    if (answer.response != 0)
+      return {Outcome::refused, "selected no keyboard and pointer (response " +
+                                    std::to_string(answer.response) + ")"};
+    break;
+  }
+  // From here the portal holds the token's grant in the session, and puts
+  // it back in its store only at the start: the one on file is spent.
+  std::string token = nextToken();
+  sd_bus_message* m = dbus::method(bus_, kPortal, kPortalPath, kRemoteDesktop, "Start");
+  if (m) sd_bus_message_append(m, "osa{sv}", session_.c_str(), "", 1, "handle_token", "s", token.c_str());
+  Reply reply;
+  Answer answer;
+  awaitResponse(bus_, m, requestPath(token), consent.end(), reply, answer);
+  if (!reply || answer.response != 0) tokens.drop();
+  if (!reply) {
+    if (reply.error == "no answer in time")
+      return {Outcome::refused, "nobody answered the desktop's dialog within " + consent.length() +
+                                    " (consent timed out)"};
+    return {Outcome::refused, refusal("to start the session", reply, bound)};
+  }
+  if (answer.response == 1) return {Outcome::refused, "the person refused remote interaction in the desktop's dialog"};
+  if (answer.response != 0)
+    return {Outcome::refused, "the desktop ended the request for remote interaction (response " +
+                                  std::to_string(answer.response) + ")"};
+  uint32_t needed = kKeyboard | kPointer;
+  if (!answer.hasDevices || (answer.devices & needed) != needed) {
+    // A grant without input restores the same with no dialog: it is not
+    // kept.
+    tokens.drop();
+    return {Outcome::refused, "the desktop's dialog granted no keyboard and pointer (devices " +
+                                  std::to_string(answer.devices) +
+                                  "; on GNOME, \"Allow Remote Interaction\" was left off)"};
+  }
+  if (answer.restoreToken.empty() || !tokens.save(answer.restoreToken)) tokens.drop();
+  return {Outcome::connected, ""};
+}
+
+int Session::connectToEis(const backend::Deadline& bound, std::string& why) {
+  sd_bus_message* m = dbus::method(bus_, kPortal, kPortalPath, kRemoteDesktop, "ConnectToEIS");
+  if (m) sd_bus_message_append(m, "oa{sv}", session_.c_str(), 0);
+  Reply reply;
+  dbus::call(bus_, m, bound.end(), reply);
+  int fd = -1;
+  if (!reply || !dbus::read(reply, 'h', fd)) {
+    why = refusal("ConnectToEIS", reply, bound);
+    return -1;
+  }
+  // The reply owns its descriptor.
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void Session::close() {
+  if (session_.empty() || sd_bus_is_open(bus_) <= 0) return;
+  sd_bus_message* m = dbus::method(bus_, kPortal, session_, kSessionInterface, "Close");
+  session_.clear();
+  if (!m) return;
+  Reply reply;
+  dbus::call(bus_, m, Clock::now() + std::chrono::seconds(1), reply);
+}
+
+}  // namespace portal
