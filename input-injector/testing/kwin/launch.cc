@@ -37,7 +37,8 @@ constexpr const char* kMenu = R"(<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu
 // would a desktop's ($XDG_RUNTIME_DIR/bus). With PORTAL set, pipewire
 // comes first (KWin's screen cast, without which KDE's portal refuses
 // every session), and the portal's back end and front end after KWin, on
-// the same bus; with APPROVER set, that program is copied beside KWin, for
+// the same bus, with a filtering proxy of that bus at $HOME/filtered-bus
+// that shows only the portal, as a Flatpak's sandbox does; with APPROVER set, that program is copied beside KWin, for
 // its desktop entry. Every process is in the launch's group, and ends with
 // it; KWin's own id goes to kwin.pid.
 constexpr const char* kScript = R"sh(set -e
@@ -75,6 +76,9 @@ if [ -n "$PORTAL" ]; then
     n=$((n+1)); [ $n -lt 600 ] || exit 1; sleep 0.05
   done
   "$PORTAL" -r 2>portal.log &
+  # The bus as a Flatpak's sandbox sees it: the portal alone.
+  xdg-dbus-proxy "$DBUS_SESSION_BUS_ADDRESS" "$HOME/filtered-bus" --filter \
+    --talk=org.freedesktop.portal.Desktop 2>proxy.log &
 fi
 wait $kwin
 )sh";
@@ -136,7 +140,7 @@ wayland_testing::Launch kwinWithPortal(const std::string& approver) {
                                      {"APPROVER=" + approver, "PORTAL=" + std::string(kPortal),
                                       "PORTAL_KDE=" + std::string(kPortalKde)});
   l.files.push_back({"services/permission-store.service", kPermissionStore});
-  l.needs.insert(l.needs.end(), {"pipewire", "dbus-send", kPortal, kPortalKde});
+  l.needs.insert(l.needs.end(), {"pipewire", "dbus-send", "xdg-dbus-proxy", kPortal, kPortalKde});
   return l;
 }
 
@@ -145,6 +149,13 @@ std::string busAddress(const wayland_testing::Compositor& kwin) { return "unix:p
 std::vector<std::string> clientEnvironment(const wayland_testing::Compositor& kwin) {
   std::vector<std::string> env = kwin.clientEnvironment();
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress(kwin));
+  return env;
+}
+
+std::vector<std::string> sandboxEnvironment(const wayland_testing::Compositor& kwin) {
+  std::vector<std::string> env = kwin.clientEnvironment();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + kwin.directory() + "/filtered-bus");
+  env.push_back("XDG_STATE_HOME=" + kwin.directory() + "/state");
   return env;
 }
 

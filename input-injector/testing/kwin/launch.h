@@ -26,10 +26,11 @@ wayland_testing::Launch kwin(const std::vector<std::string>& trusted, int output
 // The same with one output and no emulated input, as KWin before 6.1.
 wayland_testing::Launch kwinWithoutEis(const std::vector<std::string>& trusted);
 // The same with KDE's RemoteDesktop portal on its bus: pipewire, KWin,
-// xdg-desktop-portal-kde and xdg-desktop-portal, and the permission store
-// that the portal starts. `approver` (the product) is copied beside KWin
-// with a desktop entry of its own, to answer the portal's dialog through
-// KWin's fake input (testing/kwin/portal.h).
+// xdg-desktop-portal-kde and xdg-desktop-portal, the permission store that
+// the portal starts, and a filtering proxy of the bus that shows only the
+// portal (sandboxEnvironment). `approver` (the product) is copied beside
+// KWin with a desktop entry of its own, to answer the portal's dialog
+// through KWin's fake input (testing/kwin/portal.h).
 wayland_testing::Launch kwinWithPortal(const std::string& approver);
 
 // The address of that KWin's session bus.
@@ -37,6 +38,10 @@ std::string busAddress(const wayland_testing::Compositor& kwin);
 // WAYLAND_DISPLAY, XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS, for a
 // client of that KWin and its bus, whatever bus the test itself has.
 std::vector<std::string> clientEnvironment(const wayland_testing::Compositor& kwin);
+// The same for a host in a sandbox on kwinWithPortal: the bus through its
+// filtering proxy, which shows only the portal, and a state directory of
+// its own ($XDG_STATE_HOME), where the product keeps its restore token.
+std::vector<std::string> sandboxEnvironment(const wayland_testing::Compositor& kwin);
 
 // KWin's version, from kwin_wayland --version ("kwin 6.3.6").
 wayland_testing::Version version();
