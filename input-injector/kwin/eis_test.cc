@@ -99,16 +99,9 @@ TEST_F(KWinEis, ButtonsPressWhereTheLineSays) {
 
 TEST_F(KWinEis, KWinWorksOutTheModifiersFromTheKeys) {
   start();
-  // a with Shift, then a alone; 52 has no key. Caps Lock toggles.
-  auto lines = send("K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 0 1\nK 0 0\nK 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\n");
-  const std::vector<std::string> expected = {
-      "key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
-      "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a",
-      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
-      "key 30 1 A", "key 30 0 A",
-      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
-  };
-  EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
+  const kwin_testing::Keys keys = kwin_testing::modifierKeys();
+  auto lines = send(keys.stream);
+  EXPECT_EQ(only(lines, {"key ", "modifiers"}), keys.seen) << joined(lines);
 }
 
 // The contract's wheel (testing/contract.h), in its pixels: each line is
@@ -128,19 +121,6 @@ TEST_F(KWinEis, WheelPixelsArePartsOfAClick) {
     expected.push_back(axis);
   }
   EXPECT_EQ(only(lines, {"axis 0", "axis_value120"}), expected) << joined(lines);
-}
-
-// Whether the process has ended, waiting at most `patience`; it stays
-// unreaped for its owner.
-bool ends(pid_t pid, std::chrono::milliseconds patience) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 // KWin drops a client's devices when its name leaves the bus, so the
@@ -163,7 +143,7 @@ TEST_F(KWinEis, TheEndOfALongStreamArrives) {
   for (int i = 0; i < 500; ++i) tail += "M " + std::to_string(i) + " 7\n";
   product->write(tail + "M 321 654\n" + kFence);
   product->closeInput();
-  EXPECT_FALSE(ends(product->pid(), std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(process_testing::endsWithin(product->pid(), std::chrono::milliseconds(1000)));
   kill(kwinPid, SIGCONT);
   expectSilentEnd(*product);
   product.reset();

@@ -130,19 +130,9 @@ TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
 }
 
 TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
-  // a with Shift, then a alone; 52 and 65535 have no key and post nothing.
-  // Caps Lock toggles, as on X.
-  auto lines = send(
-      "K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n"
-      "K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\n");
-  const std::vector<std::string> expected = {
-      "key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
-      "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a",
-      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
-      "key 30 1 A", "key 30 0 A",
-      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
-  };
-  EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
+  const kwin_testing::Keys keys = kwin_testing::modifierKeys();
+  auto lines = send(keys.stream);
+  EXPECT_EQ(only(lines, {"key ", "modifiers"}), keys.seen) << joined(lines);
 }
 
 // The contract's wheel (testing/contract.h): positive scrolls up, which is
@@ -154,19 +144,6 @@ TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
   std::vector<std::string> expected;
   for (const contract_testing::Turn& turn : wheel.turns) expected.push_back("axis 0 " + std::to_string(-turn.pixels));
   EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
-}
-
-// Whether the process has ended, waiting at most `patience`; it stays
-// unreaped for its owner.
-bool ends(pid_t pid, std::chrono::milliseconds patience) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 // A compositor that finds a client gone drops what it has not yet read from
@@ -196,7 +173,7 @@ TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
   product.write(tail + "M 321 654\n" + kSentinel);
   product.closeInput();
   // Without the round trip at the end it would be gone by now.
-  EXPECT_FALSE(ends(product.pid(), std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(process_testing::endsWithin(product.pid(), std::chrono::milliseconds(1000)));
   kill(kwinPid, SIGCONT);
   auto outcome = product.finish();
   EXPECT_EQ(outcome.status, 0);

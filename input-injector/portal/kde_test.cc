@@ -81,10 +81,9 @@ TEST_F(KdePortal, OneDialogThenTheTableHolds) {
   }
   expectButtons(*product, *observer);
 
-  auto keys = exchange(*product, *observer, "K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 0 1\nK 0 0\n");
-  const std::vector<std::string> typed = {"key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
-                                          "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a"};
-  EXPECT_EQ(only(keys, {"key ", "modifiers"}), typed) << joined(keys);
+  const kwin_testing::Keys keys = kwin_testing::modifierKeys();
+  auto typed = exchange(*product, *observer, keys.stream);
+  EXPECT_EQ(only(typed, {"key ", "modifiers"}), keys.seen) << joined(typed);
 
   const contract_testing::Wheel wheel = contract_testing::wheel();
   auto scrolled = exchange(*product, *observer, wheel.stream);

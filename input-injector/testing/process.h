@@ -116,6 +116,10 @@ class Child {
 // The environment entries of env, then those of more.
 std::vector<std::string> plus(std::vector<std::string> env, const std::vector<std::string>& more);
 
+// Whether the child has ended, waiting at most `patience`; it stays
+// unreaped for its owner (Child::finish).
+bool endsWithin(pid_t pid, std::chrono::milliseconds patience);
+
 // Runs path with these bytes on standard input, to the end.
 Exit run(const std::string& path, const std::string& input,
             const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});

@@ -159,6 +159,15 @@ std::vector<std::string> sandboxEnvironment(const wayland_testing::Compositor& k
   return env;
 }
 
+Keys modifierKeys() {
+  return {"K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n"
+          "K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\n",
+          {"key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A", "key 42 0 Shift_L",
+           "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a", "key 58 1 Caps_Lock", "modifiers 2 0 2 0",
+           "key 58 0 Caps_Lock", "modifiers 0 0 2 0", "key 30 1 A", "key 30 0 A", "key 58 1 Caps_Lock",
+           "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0"}};
+}
+
 wayland_testing::Version version() { return wayland_testing::versionOf("kwin_wayland --version"); }
 
 bool roundsPositions() { return version() < wayland_testing::Version{6, 0}; }

@@ -43,6 +43,16 @@ std::vector<std::string> clientEnvironment(const wayland_testing::Compositor& kw
 // its own ($XDG_STATE_HOME), where the product keeps its restore token.
 std::vector<std::string> sandboxEnvironment(const wayland_testing::Compositor& kwin);
 
+// KWin works the modifiers out from the keys it is sent, whichever way they
+// come: a with Shift, then a alone, codes with no key (52, 65535) that post
+// nothing, and Caps Lock toggling, as on X. The K lines, and the key and
+// modifier lines the observer prints for them.
+struct Keys {
+  std::string stream;
+  std::vector<std::string> seen;
+};
+Keys modifierKeys();
+
 // KWin's version, from kwin_wayland --version ("kwin 6.3.6").
 wayland_testing::Version version();
 // KWin 5 rounds the fake input's positions to whole logical pixels; KWin 6
