@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "portal/token.h"
 #include "testing/check_run.h"
 #include "testing/contract.h"
+#include "testing/process.h"
 #include "testing/kwin/launch.h"
 #include "testing/kwin/portal.h"
 #include "testing/wayland/launch.h"
@@ -48,7 +50,7 @@ class KdePortal : public ::testing::Test {
   // while its start-up waits (the probes' lines wait in its pipe).
   std::unique_ptr<Product> start(kwin_testing::Answer given) {
     bool answered = true;
-    std::thread person([&] { answered = kwin_testing::answer(*kwin, given, 60s); });
+    std::jthread person([&] { answered = kwin_testing::answer(*kwin, given, 60s); });
     auto product = std::make_unique<Product>(PRODUCT_PATH, *kwin, *observer, kwin_testing::sandboxEnvironment(*kwin));
     person.join();
     EXPECT_TRUE(answered) << "the dialog never became the active window";
@@ -120,12 +122,32 @@ TEST_F(KdePortal, TheSecondRunAsksNothing) {
   expectSilentEnd(*second);
 }
 
+// The lines that come while the dialog waits stay in the pipe, and none is
+// lost: the pointer ends where the last of them puts it, as KWin tells (in
+// whole pixels).
+TEST_F(KdePortal, NoLineIsLostWhileTheDialogWaits) {
+  process_testing::Child product(PRODUCT_PATH, kwin_testing::sandboxEnvironment(*kwin));
+  std::string stream;
+  for (int i = 0; i < 200; ++i) stream += "M " + std::to_string(100 + i) + " " + std::to_string(300 - i) + "\n";
+  product.write(stream + "M 417 333\n");
+  ASSERT_TRUE(kwin_testing::answer(*kwin, kwin_testing::Answer::allow, 60s)) << "no dialog";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::optional<std::string> at;
+  while ((at = kwin_testing::evaluate(*kwin, "workspace.cursorPos.x + ',' + workspace.cursorPos.y")) != "417,333" &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(at.value_or("nothing"), "417,333");
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
 // Cancel in the dialog is a refusal: the check that asks now says so, keeps
 // no token, and the product after it posts nothing through the portal.
 TEST_F(KdePortal, CancelIsReportedAsARefusal) {
   std::vector<std::string> env = kwin_testing::sandboxEnvironment(*kwin);
   env.push_back("DISPLAY");
-  std::thread person([&] { kwin_testing::answer(*kwin, kwin_testing::Answer::refuse, 60s); });
+  std::jthread person([&] { kwin_testing::answer(*kwin, kwin_testing::Answer::refuse, 60s); });
   auto outcome = process_testing::run(CHECK_PATH, "", env, {"--ask-now"});
   person.join();
   EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;

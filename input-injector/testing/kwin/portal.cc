@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -109,14 +110,13 @@ void awaitPortal(const wayland_testing::Compositor& kwin) {
   }
 }
 
-bool isActive(const wayland_testing::Compositor& kwin, const std::string& caption) {
+std::optional<std::string> evaluate(const wayland_testing::Compositor& kwin, const std::string& expression) {
   static int probes = 0;
-  const std::string marker = "active-" + std::to_string(++probes);
+  const std::string marker = "probe-" + std::to_string(++probes);
   const std::string script = kwin.directory() + "/" + marker + ".js";
-  std::ofstream(script) << "const w = workspace.activeWindow;\n"
-                        << "print('" << marker << " ' + (w ? w.caption : ''));\n";
+  std::ofstream(script) << "print('" << marker << " ' + (" << expression << "));\n";
   sd_bus* bus = connect(busAddress(kwin));
-  if (!bus) return false;
+  if (!bus) return std::nullopt;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int32_t id = -1;
@@ -131,17 +131,24 @@ bool isActive(const wayland_testing::Compositor& kwin, const std::string& captio
     sd_bus_error_free(&error);
   }
   sd_bus_flush_close_unref(bus);
-  if (id < 0) return false;
-  // KWin prints what the script prints on its standard error, at once.
-  const std::string wanted = marker + " " + caption;
+  if (id < 0) return std::nullopt;
+  // KWin prints what a script prints on its standard error ("js: ..."), at
+  // once.
+  const std::string line = marker + " ";
   auto deadline = Clock::now() + std::chrono::seconds(2);
   while (Clock::now() < deadline) {
     std::string log = kwin.log();
-    if (log.find(wanted + "\n") != std::string::npos) return true;
-    if (log.find(marker + " ") != std::string::npos) return false;
+    if (std::size_t at = log.find(line); at != std::string::npos) {
+      std::size_t from = at + line.size();
+      return log.substr(from, log.find('\n', from) - from);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  return std::nullopt;
+}
+
+bool isActive(const wayland_testing::Compositor& kwin, const std::string& caption) {
+  return evaluate(kwin, "workspace.activeWindow ? workspace.activeWindow.caption : ''") == caption;
 }
 
 bool answer(const wayland_testing::Compositor& kwin, Answer answer, std::chrono::milliseconds patience) {
@@ -151,9 +158,14 @@ bool answer(const wayland_testing::Compositor& kwin, Answer answer, std::chrono:
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  auto outcome = process_testing::run(kwin.directory() + "/approver", answer == Answer::allow ? kReturn : kEscape,
-                                      clientEnvironment(kwin));
-  return outcome.status == 0;
+  // A key that comes before the dialog takes keys is lost, and the person
+  // presses it again.
+  do {
+    process_testing::run(kwin.directory() + "/approver", answer == Answer::allow ? kReturn : kEscape,
+                         clientEnvironment(kwin));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  } while (isActive(kwin, kDialog) && Clock::now() < deadline);
+  return true;
 }
 
 PortalClient::PortalClient(const wayland_testing::Compositor& kwin) : kwin_(kwin), bus_(connect(busAddress(kwin))) {

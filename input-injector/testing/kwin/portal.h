@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "testing/wayland/launch.h"
@@ -25,8 +26,11 @@ void awaitPortal(const wayland_testing::Compositor& kwin);
 // The caption of KDE's RemoteDesktop dialog; the rig runs in the C locale.
 inline constexpr const char* kDialog = "Remote control requested";
 
-// Whether a window with this caption is KWin's active window now, as a
-// script of KWin's own tells it.
+// What a JavaScript expression gives in a script of KWin's own
+// (org.kde.kwin.Scripting), as text; nothing when KWin ran no script.
+std::optional<std::string> evaluate(const wayland_testing::Compositor& kwin, const std::string& expression);
+
+// Whether a window with this caption is KWin's active window now.
 bool isActive(const wayland_testing::Compositor& kwin, const std::string& caption);
 
 // How the person answers the dialog: not at all (no dialog is expected),
@@ -34,7 +38,8 @@ bool isActive(const wayland_testing::Compositor& kwin, const std::string& captio
 enum class Answer { none, allow, refuse };
 
 // Waits up to `patience` until the dialog is the active window, then
-// answers it with its key through the approver: true when the dialog came.
+// answers it with its key through the approver, again while it stays: true
+// when the dialog came.
 bool answer(const wayland_testing::Compositor& kwin, Answer answer, std::chrono::milliseconds patience);
 
 // What one portal session gave.
