@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -158,6 +159,21 @@ TEST_F(Portal, ARefusalIsReportedAndKeepsNoToken) {
   check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent(), "after a refusal");
 }
 
+// Nobody at the desktop: start-up waits out its bound for the answer, and
+// goes on to the next backend, saying why.
+TEST_F(Portal, NobodyAnswersInTheBound) {
+  auto started = std::chrono::steady_clock::now();
+  auto unanswered = process_testing::run(CHECK_PATH, "", environment(proxy), {"--ask-now", "--json"});
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(unanswered.status, 1) << unanswered.out;
+  EXPECT_NE(unanswered.out.find("nobody answered the desktop's dialog within 60 s (consent timed out)"),
+            std::string::npos)
+      << unanswered.out;
+  EXPECT_GE(took, std::chrono::seconds(60));
+  EXPECT_LT(took, std::chrono::seconds(75));
+  EXPECT_FALSE(fs::exists(tokenFile()));
+}
+
 TEST_F(Portal, ACorruptOrUnknownTokenAsksAgain) {
   fs::create_directories(tokenFile().parent_path());
   for (const char* kept : {"not a token at all\n", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d\n"}) {
@@ -200,18 +216,18 @@ TEST_F(Portal, InASandboxThePortalIsChosen) {
   std::string dir = desktop.compositor().directory();
   std::string info = dir + "/sandbox-bus.flatpak-info";
   auto inSandbox = [&](const std::string& program, std::vector<std::string> args) {
-    std::vector<std::string> argv = {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--bind", dir, dir,
-                                     "--bind", state_.string(), state_.string(), "--ro-bind", info, "/.flatpak-info",
-                                     "--die-with-parent", "--", program};
+    std::vector<std::string> argv =
+        portal_testing::bubblewrap(info, {dir, state_.string(), fs::path(PRODUCT_PATH).parent_path().string()});
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
   };
   std::vector<std::string> env = environment(sandboxBus);
   process_testing::Child check("bwrap", env, inSandbox(CHECK_PATH, {"--ask-now", "--json"}));
   Lines seen;
-  ASSERT_TRUE(person.answer(observer, Answer::allow, seen))
-      << joined(seen) << portal_testing::portalLog(desktop);
+  bool asked = person.answer(observer, Answer::allow, seen);
   auto granted = check.finish(90'000);
+  ASSERT_TRUE(asked) << joined(seen) << granted.out << granted.err << portal_testing::portalLog(desktop);
   EXPECT_EQ(granted.status, 0) << granted.out << granted.err;
   EXPECT_NE(granted.out.find("\"backend\":\"portal\""), std::string::npos) << granted.out;
   EXPECT_NE(granted.out.find("\"consent\":\"restore token held\""), std::string::npos) << granted.out;
@@ -228,16 +244,17 @@ TEST_F(Portal, InASandboxThePortalIsChosen) {
 // The sandbox without the portal: the proxy lets nothing through.
 TEST_F(Portal, InASandboxWithoutThePortalTheCheckSaysWhy) {
   std::string dir = desktop.compositor().directory();
-  std::ofstream(dir + "/none.flatpak-info") << "[Application]\nname=org.example.Host\n";
+  portal_testing::writeFlatpakInfo(dir + "/none.flatpak-info", "org.example.Host");
   process_testing::Child closed("xdg-dbus-proxy", {}, {desktop.busAddress(), dir + "/closed-bus", "--filter"});
   for (int i = 0; i < 1000 && !fs::exists(dir + "/closed-bus"); ++i) usleep(10'000);
   std::vector<std::string> env = process_testing::plus(
       desktop.compositor().clientEnvironment(),
       {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/closed-bus", "XDG_STATE_HOME=" + state_.string(), "DISPLAY",
        "WAYLAND_DISPLAY"});
-  auto check = process_testing::run("bwrap", "", env,
-                                    {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--bind", dir, dir,
-                                     "--ro-bind", dir + "/none.flatpak-info", "/.flatpak-info", "--", CHECK_PATH});
+  std::vector<std::string> argv = portal_testing::bubblewrap(
+      dir + "/none.flatpak-info", {dir, state_.string(), fs::path(CHECK_PATH).parent_path().string()});
+  argv.push_back(CHECK_PATH);
+  auto check = process_testing::run("bwrap", "", env, argv);
   EXPECT_EQ(check.status, 1);
   EXPECT_NE(check.err.find("inside a sandbox"), std::string::npos) << check.err;
   EXPECT_NE(check.err.find("org.freedesktop.portal.RemoteDesktop"), std::string::npos) << check.err;

@@ -100,6 +100,26 @@ mutter_testing::Desktop gnomeShellWithPortal() {
   return desktop;
 }
 
+std::vector<std::string> bubblewrap(const std::string& flatpakInfo, const std::vector<std::string>& binds) {
+  std::vector<std::string> args = {"--tmpfs", "/", "--ro-bind", "/usr", "/usr", "--ro-bind", "/etc", "/etc",
+                                   "--proc", "/proc", "--dev", "/dev"};
+  // A merged /usr's links, or the directories themselves.
+  for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+    std::error_code error;
+    if (fs::is_symlink(top, error))
+      args.insert(args.end(), {"--symlink", fs::read_symlink(top, error).string(), top});
+    else if (fs::is_directory(top, error))
+      args.insert(args.end(), {"--ro-bind", top, top});
+  }
+  for (const std::string& bind : binds) args.insert(args.end(), {"--bind", bind, bind});
+  args.insert(args.end(), {"--ro-bind", flatpakInfo, "/.flatpak-info", "--die-with-parent", "--"});
+  return args;
+}
+
+void writeFlatpakInfo(const std::string& path, const std::string& appId) {
+  std::ofstream(path) << "[Application]\nname=" << appId << "\n\n[Instance]\ninstance-id=1\n";
+}
+
 Proxy::Proxy(const mutter_testing::Mutter& desktop, const std::string& name, bool sandboxed, const std::string& appId)
     : socket_(desktop.compositor().directory() + "/" + name), child_([&] {
         std::vector<std::string> proxy = {desktop.busAddress(), socket_, "--filter",
@@ -108,14 +128,20 @@ Proxy::Proxy(const mutter_testing::Mutter& desktop, const std::string& name, boo
                                           "--broadcast=org.freedesktop.portal.*=@/org/freedesktop/portal/*"};
         if (!sandboxed) return process_testing::Child("xdg-dbus-proxy", {}, proxy);
         std::string info = desktop.compositor().directory() + "/" + name + ".flatpak-info";
-        std::ofstream(info) << "[Application]\nname=" << appId << "\n\n[Instance]\ninstance-id=1\n";
-        std::string dir = desktop.compositor().directory();
-        std::vector<std::string> args = {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
-                                         "--bind", dir, dir, "--ro-bind", info, "/.flatpak-info",
-                                         "--die-with-parent", "--", "xdg-dbus-proxy"};
+        writeFlatpakInfo(info, appId);
+        std::vector<std::string> args = bubblewrap(info, {desktop.compositor().directory()});
+        args.push_back("xdg-dbus-proxy");
         args.insert(args.end(), proxy.begin(), proxy.end());
         return process_testing::Child("bwrap", {}, args);
       }()) {
+  if (sandboxed) {
+    // What bubblewrap's --info-fd gives Flatpak, where the portal looks for
+    // it (in its runtime directory, by the instance's id): the sandbox's
+    // process, which the portal opens.
+    fs::path instance = fs::path(desktop.compositor().directory()) / ".flatpak/1";
+    fs::create_directories(instance);
+    std::ofstream(instance / "bwrapinfo.json") << "{\"child-pid\": " << child_.pid() << "}\n";
+  }
   auto deadline = Clock::now() + std::chrono::seconds(10);
   while (!fs::exists(socket_)) {
     if (Clock::now() > deadline) throw std::runtime_error("xdg-dbus-proxy made no socket at " + socket_);

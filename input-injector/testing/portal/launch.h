@@ -25,6 +25,15 @@ bool installed();
 // GNOME Shell with the portals beside it, ready once the portal answers.
 mutter_testing::Desktop gnomeShellWithPortal();
 
+// bubblewrap's arguments, up to and with "--", for a sandbox as Flatpak
+// makes one: a root of its own with the system's /usr and /etc read-only,
+// `binds` bound read-write at their own paths, and `flatpakInfo` as its
+// /.flatpak-info.
+std::vector<std::string> bubblewrap(const std::string& flatpakInfo, const std::vector<std::string>& binds);
+
+// A /.flatpak-info that names this app, written at `path`.
+void writeFlatpakInfo(const std::string& path, const std::string& appId);
+
 // xdg-dbus-proxy on the rig's bus, with the rules Flatpak gives an app
 // that talks to the portals and nothing else; its socket in the rig's
 // directory. With `sandboxed`, the proxy runs under bubblewrap with a
