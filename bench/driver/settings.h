@@ -16,6 +16,9 @@ struct Settings {
   // The GNOME case: the path the product takes on this mutter ("libei" or
   // "D-Bus"), as input-injector-check names it; it only labels the rows.
   std::string gnomePath;
+  // The portal case: the bus proxy that shows the product the portal alone,
+  // and the state directory that holds the consent's token.
+  std::string portalBus, portalState;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;

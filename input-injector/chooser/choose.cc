@@ -142,7 +142,10 @@ Choice choose(bool mayAsk) {
   std::vector<Attempt> failed;
   // In a sandbox the portal comes first: the compositors' own ways are
   // closed there, or reach past what the sandbox allows.
-  const bool sandbox = portal::sandboxed(startUp.share());
+  const std::string sandboxedIn = portal::sandboxed(startUp.share());
+  const bool sandbox = !sandboxedIn.empty();
+  // In a sandbox, why the portal was not there, when it was not.
+  std::string portalAbsent;
   std::vector<const Step*> order;
   for (const Step& step : kOrder)
     if (sandbox && step.asking) order.insert(order.begin(), &step);
@@ -185,6 +188,7 @@ Choice choose(bool mayAsk) {
           choice.report.warning += (choice.report.warning.empty() ? "" : "; ") + f.outcome.line;
       return choice;
     }
+    if (sandbox && step.asking && attempt.outcome.kind == Outcome::absent) portalAbsent = attempt.outcome.line;
     if (attempt.outcome.configured()) failed.push_back(std::move(attempt));
     // An attempt that ended in a protocol error (a refusal), or saw the
     // compositor go, leaves a connection no other can use: the next is
@@ -197,6 +201,11 @@ Choice choose(bool mayAsk) {
   choice.report.text = reasons(failed);
   if (choice.report.text.empty())
     choice.report.text = "no display or compositor configured: set WAYLAND_DISPLAY or DISPLAY";
+  // A sandbox closes the other ways: what it lets through is the reason.
+  if (sandbox)
+    choice.report.text = "inside a sandbox (" + sandboxedIn + "), nothing is reachable" +
+                         (portalAbsent.empty() ? "" : ": the sandbox lets through no " + portalAbsent) + "; " +
+                         choice.report.text;
   // Where the first configured backend looked.
   for (const Attempt& f : failed) {
     if (choice.report.display.empty()) choice.report.display = f.display;

@@ -120,17 +120,17 @@ std::string describe(const geometry::Output& o) {
 
 }  // namespace
 
-bool sandboxed(const Deadline& bound) {
-  if (present("/.flatpak-info")) return true;
-  if (named("SNAP") && named("SNAP_NAME")) return true;
+std::string sandboxed(const Deadline& bound) {
+  if (present("/.flatpak-info")) return "a Flatpak: /.flatpak-info";
+  if (named("SNAP") && named("SNAP_NAME")) return std::string("a Snap: ") + std::getenv("SNAP_NAME");
   // Outside a Wayland session the portal comes before X in any case.
-  if (!named("WAYLAND_DISPLAY") && !named("WAYLAND_SOCKET")) return false;
+  if (!named("WAYLAND_DISPLAY") && !named("WAYLAND_SOCKET")) return "";
   sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return false;
+  if (sd_bus_open_user(&bus) < 0) return "";
   bool filtered = owned(bus, kPortal, bound) && !owned(bus, "org.gnome.Mutter.RemoteDesktop", bound) &&
                   !owned(bus, "org.kde.KWin", bound);
   sd_bus_close_unref(bus);
-  return filtered;
+  return filtered ? "a session bus that shows the portal and hides mutter's and KWin's names" : "";
 }
 
 Attempt connectPortal(const Deadline& bound, bool mayAsk) {

@@ -5,6 +5,8 @@
 // and from a plain host where the desktop's own ways are closed to it.
 #pragma once
 
+#include <string>
+
 #include "backend/deadline.h"
 #include "backend/interface.h"
 
@@ -22,10 +24,11 @@ using Connect = backend::Attempt (*)(const backend::Deadline& bound, bool mayAsk
 // connected with no backend, and the consent it would need.
 backend::Attempt connectPortal(const backend::Deadline& bound, bool mayAsk);
 
-// Whether the program runs in a sandbox: a Flatpak (/.flatpak-info), a
-// Snap (its environment), or a session bus that shows the portal and
-// hides both mutter's and KWin's names, as a filtering proxy does. The bus
-// is asked, by `bound`, only where a Wayland compositor is named.
-bool sandboxed(const backend::Deadline& bound);
+// Whether the program runs in a sandbox, and how that shows: a Flatpak
+// (/.flatpak-info), a Snap (its environment), or a session bus that shows
+// the portal and hides both mutter's and KWin's names, as a filtering
+// proxy does; empty outside one. The bus is asked, by `bound`, only where
+// a Wayland compositor is named.
+std::string sandboxed(const backend::Deadline& bound);
 
 }  // namespace portal

@@ -5,10 +5,14 @@
 //   rig_serve x11 WIDTHxHEIGHT
 //   rig_serve sway WIDTHxHEIGHT
 //   rig_serve mutter WIDTHxHEIGHT [refusing-eis]
+//   rig_serve gnome-shell-portal WIDTHxHEIGHT CHECK STATE
 //
 // Prints what a client needs, one NAME=VALUE a line (DISPLAY; WAYLAND_DIR,
 // WAYLAND_SOCKET and the client's environment; DBUS_SESSION_BUS_ADDRESS
-// for mutter), then "ready", and keeps the server until its standard input
+// for mutter; for GNOME Shell with the RemoteDesktop portal also
+// PORTAL_BUS_ADDRESS, a bus proxy that shows the portal alone, on which the
+// consent was collected with CHECK --ask-now and kept in the state
+// directory STATE), then "ready", and keeps the server until its standard input
 // ends; then it stops what it started, by process id, and exits. A server
 // that does not start gives a line on standard error and status 1.
 #include <unistd.h>
@@ -20,6 +24,9 @@
 #include <vector>
 
 #include "testing/mutter/launch.h"
+#include "testing/portal/launch.h"
+#include "testing/process.h"
+#include "testing/wayland/observer.h"
 #include "testing/wayland/launch.h"
 #include "testing/x11/launch.h"
 
@@ -47,7 +54,9 @@ void hold() {
 int main(int argc, char** argv) {
   int width = 0, height = 0;
   if (argc < 3 || !size(argv[2], width, height)) {
-    std::fprintf(stderr, "usage: rig_serve x11|sway|mutter WIDTHxHEIGHT [refusing-eis]\n");
+    std::fprintf(stderr,
+                 "usage: rig_serve x11|sway|mutter WIDTHxHEIGHT [refusing-eis]\n"
+                 "       rig_serve gnome-shell-portal WIDTHxHEIGHT CHECK STATE\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -72,6 +81,31 @@ int main(int argc, char** argv) {
                                         "WAYLAND_SOCKET=" + mutter.compositor().socket(),
                                         "DBUS_SESSION_BUS_ADDRESS=" + mutter.busAddress()};
       print(lines);
+      hold();
+    } else if (kind == "gnome-shell-portal" && argc > 4) {
+      mutter_testing::Mutter shell({mutter_testing::Monitor{width, height}}, portal_testing::gnomeShellWithPortal());
+      portal_testing::Proxy proxy(shell, "portal-bus");
+      std::vector<std::string> env = shell.compositor().clientEnvironment();
+      env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + proxy.address(), std::string("XDG_STATE_HOME=") + argv[4],
+                             "DISPLAY"});
+      {
+        // The person agrees once, as the tests' does; the token spares the
+        // runs after it the dialog.
+        wayland_testing::Observer observer(shell.compositor());
+        portal_testing::Person person(shell);
+        observer.drain(500);
+        process_testing::Child check(argv[3], env, {"--ask-now"});
+        std::vector<std::string> seen;
+        bool asked = person.answer(observer, portal_testing::Answer::allow, seen);
+        auto granted = check.finish(90'000);
+        if (!asked || granted.status != 0) {
+          std::fprintf(stderr, "rig_serve: no consent through the portal: %s%s\n", granted.err.c_str(),
+                       portal_testing::portalLog(shell).c_str());
+          return 1;
+        }
+      }
+      print({"WAYLAND_DIR=" + shell.compositor().directory(), "WAYLAND_SOCKET=" + shell.compositor().socket(),
+             "DBUS_SESSION_BUS_ADDRESS=" + shell.busAddress(), "PORTAL_BUS_ADDRESS=" + proxy.address()});
       hold();
     } else {
       std::fprintf(stderr, "rig_serve: no server called %s\n", kind.c_str());
