@@ -73,6 +73,10 @@ class Sender {
   virtual void wheelHiRes(int64_t units) = 0;
   virtual void key(uint16_t evdev, bool pressed) = 0;
   virtual void end() = 0;
+  // Whether a burst of lines waits for the server and then leaves it a
+  // break (pace.h), as mutter needs; on from the start. KWin handles a
+  // stream of frames as it handles its fake input's, and takes it unpaced.
+  virtual void setPaced(bool paced) = 0;
 
   // Handles what mutter has sent, without waiting.
   virtual void poll() = 0;

@@ -124,13 +124,15 @@ class Libei final : public Sender {
     if (keyboardFrame_ && keyboardLive_) ei_device_frame(keyboard_, now);
     pointerFrame_ = keyboardFrame_ = false;
     room();
-    if (pace_.due(Clock::now())) {
+    if (paced_ && pace_.due(Clock::now())) {
       // Waited for as long as the socket stays open, as on the bus.
       sendPing();
       awaitPong(Clock::time_point::max());
       std::this_thread::sleep_for(kBreak);
     }
   }
+
+  void setPaced(bool paced) override { paced_ = paced; }
 
   void poll() override {
     pollfd fd{ei_get_fd(ei_), POLLIN, 0};
@@ -345,6 +347,7 @@ class Libei final : public Sender {
   // The ping in flight: none once mutter answered it.
   struct ei_ping* ping_ = nullptr;
   Pace pace_;
+  bool paced_ = true;
   bool failed_ = false;
   // The handshake ended (libei told of the connection).
   bool connected_ = false;

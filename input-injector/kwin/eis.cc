@@ -218,6 +218,8 @@ Attempt connectKWinEis(std::unique_ptr<wayland::Connection>& compositor, const D
   auto opened = eis::Sender::open(fd, {}, bound, true);
   if (!opened.made) return fail(Outcome::refused, where + " is KWin, whose emulated input failed: " + opened.outcome.line);
   std::unique_ptr<eis::Sender> sender = std::move(opened.made);
+  // As fast as KWin's fake input: KWin needs no breaks, unlike mutter.
+  sender->setPaced(false);
 
   attempt.path = "KWin's EIS (libei)";
   std::string text = attempt.path + " " + kEis + " on " + attempt.socket + ", ";
