@@ -19,6 +19,8 @@ struct Settings {
   // The portal case: the bus proxy that shows the product the portal alone,
   // and the state directory that holds the consent's token.
   std::string portalBus, portalState;
+  // The product's copy that KWin's desktop entry names (the kwin case).
+  std::string kwinTrusted;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;
