@@ -29,6 +29,7 @@ void startUpCase(Bench& bench);  // 5. the whole process for one move on X
 void swayCase(Bench& bench);     // 6, 7 and 11: sway's throughput, latency and start-up
 void gnomeCase(Bench& bench);    // 8, 9 and 10: the same on mutter
 void portalCase(Bench& bench);   // 12 and 13: the portal against mutter's libei, on GNOME Shell
+void kwinCase(Bench& bench);     // 14 and 15: KWin's emulated input against its fake input
 
 // A subject of a start-up case.
 struct StartUpSubject {

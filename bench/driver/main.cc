@@ -35,6 +35,7 @@ bench::Settings parse(int argc, char** argv) {
     else if (arg == "--portal-bus") settings.portalBus = value();
     else if (arg == "--portal-state") settings.portalState = value();
     else if (arg == "--resetting-display") settings.resettingDisplay = value();
+    else if (arg == "--kwin-trusted") settings.kwinTrusted = value();
     else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--case") settings.cases.push_back(value());
@@ -49,9 +50,9 @@ bench::Settings parse(int argc, char** argv) {
   if (settings.quick) settings.runs = 1;
   if (settings.injector.empty() || settings.trace.empty() || settings.ref.empty() || settings.naive.empty())
     bench::die("usage: bench_driver --injector P --trace P --ref P --naive P [--xdotool P] [--work DIR] "
-               "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland|gnome|portal]... "
+               "[--runs N] [--quick] [--case xtest|core|latency|growth|startup|wayland|gnome|portal|kwin]... "
                "[--wayland-dir D --wayland-socket S --wayland-ref P --observer P] [--gnome-path libei|D-Bus] "
-               "[--portal-bus A --portal-state D] [--resetting-display :N]");
+               "[--portal-bus A --portal-state D] [--kwin-trusted P] [--resetting-display :N]");
   return settings;
 }
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     if (settings.wanted("wayland")) bench::swayCase(bench);
     if (!settings.cases.empty() && settings.wanted("gnome")) bench::gnomeCase(bench);
     if (!settings.cases.empty() && settings.wanted("portal")) bench::portalCase(bench);
+    if (!settings.cases.empty() && settings.wanted("kwin")) bench::kwinCase(bench);
     report.printTable();
     return report.anyFailure() ? 1 : 0;
   } catch (const std::exception& e) {

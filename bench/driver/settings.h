@@ -25,6 +25,8 @@ struct Settings {
   // The start-up case's second X server, which resets when its last client
   // leaves (as xvfb-run starts it); none: that row is left out.
   std::string resettingDisplay;
+  // The product's copy that KWin's desktop entry names (the kwin case).
+  std::string kwinTrusted;
   bool quick = false;
   std::vector<std::string> cases;  // empty: all
   int runs = 5;

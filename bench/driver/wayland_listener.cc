@@ -16,8 +16,11 @@ using process_testing::toNull;
 
 WaylandListener::WaylandListener(const Settings& settings)
     : child_(settings.observer, launchOf(settings, {settings.observer}, DisplayUse::wayland, Stream{}, Stream{})) {
+  // KWin tells the keyboard's focus and modifiers before the window is
+  // drawn.
   auto line = next(30000);
-  if (!line || !line->starts_with("ready ")) die("the Wayland listener drew no window");
+  while (line && !line->starts_with("ready ")) line = next(30000);
+  if (!line) die("the Wayland listener drew no window");
 }
 
 bool WaylandListener::awaitMotion(int x, int y) {

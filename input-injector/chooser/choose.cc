@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "kwin/eis.h"
 #include "kwin/fake_input.h"
 #include "backend/descriptors.h"
 #include "backend/servers.h"
@@ -49,6 +50,7 @@ struct Step {
 constexpr Step kOrder[] = {
     {Server::wayland, connectWlroots},
     {Server::wayland, connectKWinFakeInput},
+    {Server::wayland, connectKWinEis},
     {Server::wayland, connectMutter},
     {Server::wayland, portal::connectPortal},
     {Server::wayland, connectUinputUnderWayland},

@@ -23,7 +23,14 @@ int onReply(sd_bus_message* message, void* data, sd_bus_error*) {
   return 0;
 }
 
+constexpr const char* kNoAnswer = "no answer in time";
+
 }  // namespace
+
+bool Reply::unanswered() const {
+  return errorName == "org.freedesktop.DBus.Error.Timeout" || errorName == "org.freedesktop.DBus.Error.NoReply" ||
+         error == kNoAnswer;
+}
 
 uint64_t left(Clock::time_point deadline) {
   return deadline == Clock::time_point::max() ? UINT64_MAX : microseconds(deadline - Clock::now());
@@ -52,7 +59,7 @@ void call(sd_bus* bus, sd_bus_message* message, Clock::time_point deadline, Repl
   bool answered = pump(bus, deadline, [&] { return reply.message != nullptr; });
   sd_bus_slot_unref(slot);
   if (!answered && reply.error.empty())
-    reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
+    reply.error = sd_bus_is_open(bus) > 0 ? kNoAnswer : "the bus went away";
 }
 
 sd_bus_message* method(sd_bus* bus, const std::string& destination, const std::string& path, const char* interface,

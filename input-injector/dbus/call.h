@@ -30,6 +30,8 @@ struct Reply {
   Reply& operator=(const Reply&) = delete;
   ~Reply() { sd_bus_message_unref(message); }
   explicit operator bool() const { return message && error.empty(); }
+  // The call ran out of time: the peer's silence, not its refusal.
+  bool unanswered() const;
 };
 
 // Sends the call (and takes it over) and waits for its reply until the

@@ -37,8 +37,9 @@ class Sender {
   // Takes over the socket `fd` and sets up a sender there: binds the seat's
   // absolute pointer (with its buttons and wheel) and its keyboard, and
   // waits until both devices are resumed, the pointer with a region for
-  // every one of `mappingIds`. Refused (with why) when mutter disconnects
-  // or the devices are not there by `bound`.
+  // every one of `mappingIds`. Refused (with why, which names no server:
+  // the caller says whose socket it was) when the server disconnects or the
+  // devices are not there by `bound`.
   // With `anyRegions` (a session without streams, as a portal's), the
   // pointer is waited for with whatever regions it has, at least one.
   static backend::Opened<Sender> open(int fd, const std::vector<std::string>& mappingIds,
@@ -67,8 +68,15 @@ class Sender {
   virtual void button(uint16_t evdev, bool pressed) = 0;
   // Whole wheel clicks, positive down as on Wayland.
   virtual void wheel(int64_t clicks) = 0;
+  // The wheel in evdev's high resolution units (120 a click), parts of a
+  // click too, positive down: for a server that takes them (KWin).
+  virtual void wheelHiRes(int64_t units) = 0;
   virtual void key(uint16_t evdev, bool pressed) = 0;
   virtual void end() = 0;
+  // Whether a burst of lines waits for the server and then leaves it a
+  // break (pace.h), as mutter needs; on from the start. KWin handles a
+  // stream of frames as it handles its fake input's, and takes it unpaced.
+  virtual void setPaced(bool paced) = 0;
 
   // Handles what mutter has sent, without waiting.
   virtual void poll() = 0;

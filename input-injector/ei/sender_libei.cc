@@ -67,8 +67,8 @@ class Libei final : public Sender {
   bool settle(const std::vector<std::string>& mappingIds, Clock::time_point deadline, std::string& why) {
     dispatch();
     if (dispatchUntil(deadline, [&] { return ready(mappingIds); })) return true;
-    why = failed_ ? "mutter closed its emulated input"
-                  : "mutter's emulated input offered no pointer and keyboard in time";
+    why = failed_ ? "the EIS server closed the connection"
+                  : "the EIS server offered no pointer and keyboard in time";
     return false;
   }
 
@@ -102,10 +102,12 @@ class Libei final : public Sender {
     pointerFrame_ = true;
   }
 
-  void wheel(int64_t clicks) override {
-    if (clicks == 0 || !live(pointerLive_)) return;
-    // In evdev's high resolution units; mutter takes whole clicks only.
-    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(clicks * injector::wheel::kHiResPerClick));
+  // In evdev's high resolution units; mutter takes whole clicks only.
+  void wheel(int64_t clicks) override { wheelHiRes(clicks * injector::wheel::kHiResPerClick); }
+
+  void wheelHiRes(int64_t units) override {
+    if (units == 0 || !live(pointerLive_)) return;
+    ei_device_scroll_discrete(pointer_, 0, static_cast<int32_t>(units));
     pointerFrame_ = true;
   }
 
@@ -123,13 +125,15 @@ class Libei final : public Sender {
     if (pointerFrame_ || keyboardFrame_) unanswered_ = sentSincePing_ = true;
     pointerFrame_ = keyboardFrame_ = false;
     room();
-    if (pace_.due(Clock::now())) {
+    if (paced_ && pace_.due(Clock::now())) {
       // Waited for as long as the socket stays open, as on the bus.
       sendPing();
       awaitPong(Clock::time_point::max());
       std::this_thread::sleep_for(kBreak);
     }
   }
+
+  void setPaced(bool paced) override { paced_ = paced; }
 
   void poll() override {
     pollfd fd{ei_get_fd(ei_), POLLIN, 0};
@@ -351,6 +355,7 @@ class Libei final : public Sender {
   bool unanswered_ = false;
   bool sentSincePing_ = false;
   Pace pace_;
+  bool paced_ = true;
   bool failed_ = false;
   // The handshake ended (libei told of the connection).
   bool connected_ = false;
@@ -382,11 +387,11 @@ backend::Opened<Sender> Sender::open(int fd, const std::vector<std::string>& map
   // would fault on the disconnect.
   if (eis->peerGone()) {
     close(fd);
-    return Opened::failed(Outcome::refused, "mutter closed its emulated input");
+    return Opened::failed(Outcome::refused, "the EIS server closed the connection");
   }
   // libei owns the socket from here, even when it fails.
   if (int r = ei_setup_backend_fd(context, fd); r < 0)
-    return Opened::failed(Outcome::refused, std::string("libei refused mutter's socket: ") + std::strerror(-r));
+    return Opened::failed(Outcome::refused, std::string("libei refused the EIS socket: ") + std::strerror(-r));
   std::string why;
   if (!eis->settle(mappingIds, bound.end(), why)) return Opened::failed(Outcome::refused, why);
   return {std::move(eis), {Outcome::connected, ""}};

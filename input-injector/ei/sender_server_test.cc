@@ -85,7 +85,7 @@ TEST_P(EisHandshake, CutShortIsRefusedInTheBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, Deadline::kPerServer + std::chrono::seconds(2));
   EXPECT_FALSE(opened.made);
   EXPECT_EQ(opened.outcome.kind, Outcome::refused);
-  EXPECT_EQ(opened.outcome.line, "mutter closed its emulated input");
+  EXPECT_EQ(opened.outcome.line, "the EIS server closed the connection");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EisHandshake,

@@ -25,7 +25,7 @@ TEST(EisPeer, ThatClosesAtOnceIsRefused) {
   auto opened = eis::Sender::open(fds[0], {}, Deadline::startUp().share());
   EXPECT_FALSE(opened.made);
   EXPECT_EQ(opened.outcome.kind, Outcome::refused);
-  EXPECT_EQ(opened.outcome.line, "mutter closed its emulated input");
+  EXPECT_EQ(opened.outcome.line, "the EIS server closed the connection");
 }
 
 TEST(EisPeer, ThatNeverSpeaksIsGivenUpInTheBound) {

@@ -34,20 +34,6 @@ constexpr std::size_t kRequestBytes = 16;
 constexpr uint32_t kPressed = 1;
 constexpr uint32_t kReleased = 0;
 
-// Globals that KWin offers to every client and wlroots compositors do not:
-// a compositor without our protocol is KWin when it has one of them.
-constexpr const char* kKWinOnly[] = {
-    "org_kde_kwin_blur_manager", "org_kde_kwin_contrast_manager", "org_kde_kwin_shadow_manager",
-    "org_kde_kwin_slide_manager", "org_kde_kwin_appmenu_manager", "org_kde_plasma_shell",
-    "kde_output_device_v2",
-};
-
-bool isKWin(const wayland::Connection& connection) {
-  for (const char* interface : kKWinOnly)
-    if (connection.find(interface)) return true;
-  return false;
-}
-
 class FakeInput final : public Backend {
  public:
   FakeInput(std::unique_ptr<wayland::Connection> connection,
@@ -108,6 +94,18 @@ class FakeInput final : public Backend {
 };
 
 }  // namespace
+
+bool isKWin(const wayland::Connection& connection) {
+  // A compositor without our protocol is KWin when it has one of them.
+  static constexpr const char* kKWinOnly[] = {
+      "org_kde_kwin_blur_manager", "org_kde_kwin_contrast_manager", "org_kde_kwin_shadow_manager",
+      "org_kde_kwin_slide_manager", "org_kde_kwin_appmenu_manager", "org_kde_plasma_shell",
+      "kde_output_device_v2",
+  };
+  for (const char* interface : kKWinOnly)
+    if (connection.find(interface)) return true;
+  return false;
+}
 
 Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound) {
   Attempt attempt = wayland::reach(compositor, "kwin");

@@ -13,4 +13,8 @@ namespace backend {
 // desktop entry asks for it (X-KDE-Wayland-Interfaces).
 Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, const Deadline& bound);
 
+// Whether the compositor is KWin, from the globals that KWin offers every
+// client and the wlroots compositors do not.
+bool isKWin(const wayland::Connection& connection);
+
 }  // namespace backend

@@ -130,19 +130,9 @@ TEST_F(KWinFakeInput, ButtonsPressWhereTheLineSays) {
 }
 
 TEST_F(KWinFakeInput, KWinWorksOutTheModifiersFromTheKeys) {
-  // a with Shift, then a alone; 52 and 65535 have no key and post nothing.
-  // Caps Lock toggles, as on X.
-  auto lines = send(
-      "K 56 1\nK 0 1\nK 0 0\nK 56 0\nK 52 1\nK 65535 1\nK 0 1\nK 0 0\n"
-      "K 57 1\nK 57 0\nK 0 1\nK 0 0\nK 57 1\nK 57 0\n");
-  const std::vector<std::string> expected = {
-      "key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A",
-      "key 42 0 Shift_L", "modifiers 0 0 0 0", "key 30 1 a", "key 30 0 a",
-      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 2 0",
-      "key 30 1 A", "key 30 0 A",
-      "key 58 1 Caps_Lock", "modifiers 2 0 2 0", "key 58 0 Caps_Lock", "modifiers 0 0 0 0",
-  };
-  EXPECT_EQ(only(lines, {"key ", "modifiers"}), expected) << joined(lines);
+  const kwin_testing::Keys keys = kwin_testing::modifierKeys();
+  auto lines = send(keys.stream);
+  EXPECT_EQ(only(lines, {"key ", "modifiers"}), keys.seen) << joined(lines);
 }
 
 // The contract's wheel (testing/contract.h): positive scrolls up, which is
@@ -154,19 +144,6 @@ TEST_F(KWinFakeInput, WheelPixelsAreTheAxisValue) {
   std::vector<std::string> expected;
   for (const contract_testing::Turn& turn : wheel.turns) expected.push_back("axis 0 " + std::to_string(-turn.pixels));
   EXPECT_EQ(only(lines, {"axis"}), expected) << joined(lines);
-}
-
-// Whether the process has ended, waiting at most `patience`; it stays
-// unreaped for its owner.
-bool ends(pid_t pid, std::chrono::milliseconds patience) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 // A compositor that finds a client gone drops what it has not yet read from
@@ -196,7 +173,7 @@ TEST(KWinFakeInputEnd, TheEndOfALongStreamArrives) {
   product.write(tail + "M 321 654\n" + kSentinel);
   product.closeInput();
   // Without the round trip at the end it would be gone by now.
-  EXPECT_FALSE(ends(product.pid(), std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(process_testing::endsWithin(product.pid(), std::chrono::milliseconds(1000)));
   kill(kwinPid, SIGCONT);
   auto outcome = product.finish();
   EXPECT_EQ(outcome.status, 0);
@@ -228,16 +205,17 @@ std::vector<std::string> plus(std::vector<std::string> env, const std::string& e
   return env;
 }
 
-// Without a desktop entry KWin does not offer its fake input: the product
-// falls back to X when there is a display, and drops everything otherwise.
+// Without a desktop entry KWin does not offer its fake input: on a KWin
+// without emulated input (before 6.1) the product falls back to X when there
+// is a display, and drops everything otherwise.
 TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
-  Compositor kwin{kwin_testing::kwin({})};
+  Compositor kwin{kwin_testing::kwinWithoutEis({})};
   Observer observer{kwin};
   {
     x11_testing::XServer server;
     x11_testing::Observer x(server.name());
     auto outcome = process_testing::run(PRODUCT_PATH, "M 123 456\nD 0 123 456\nU 0 123 456\n",
-                                        plus(kwin.clientEnvironment(), "DISPLAY=" + server.name()));
+                                        plus(kwin_testing::clientEnvironment(kwin), "DISPLAY=" + server.name()));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out + outcome.err, "");
     int atX = -1, atY = -1;
@@ -246,7 +224,7 @@ TEST(KWinFakeInputRefused, FallsBackToXOrDropsSilently) {
     EXPECT_EQ(atY, 456);
   }
   auto outcome = process_testing::run(PRODUCT_PATH, "M 5 6\nD 0 5 6\nU 0 5 6\nK 0 1\nK 0 0\nW 30\n",
-                                      plus(kwin.clientEnvironment(), "DISPLAY"));
+                                      plus(kwin_testing::clientEnvironment(kwin), "DISPLAY"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out + outcome.err, "");
   auto lines = observer.drain();
@@ -309,7 +287,8 @@ TEST(KWinToolkits, TenPixelsScrollOneWheelClick) {
 
 // input-injector-check makes the product's choice: KWin's fake input where
 // KWin offers it to the check's own executable, else why not, and X with a
-// warning where there is a display.
+// warning where there is a display (on a KWin without emulated input:
+// kwin/eis_test.cc has the KWin that offers it).
 TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   {
     const double scale = kwin_testing::startScale(2);
@@ -327,7 +306,7 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
     report.outputs = {{"Virtual-0", {0, 0, 800, 600}, scale}, {"Virtual-1", {800, 0, 800, 600}, scale}};
     check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), report);
   }
-  Compositor kwin{kwin_testing::kwin({})};
+  Compositor kwin{kwin_testing::kwinWithoutEis({})};
   const std::string socket = kwin.directory() + "/wayland-kwin";
   check::Report refused;
   refused.socket = socket;
@@ -339,11 +318,11 @@ TEST(KWinFakeInputCheck, NamesKWinsFakeInputOrWhyNot) {
   const std::string kwinLine = refused.text;
   // uinput, which would have served KWin next, cannot here.
   refused.text += check_testing::uinputLack();
-  check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY"), refused);
+  check_testing::expectReport(CHECK_PATH, plus(kwin_testing::clientEnvironment(kwin), "DISPLAY"), refused);
   x11_testing::XServer x;
   check::Report onX = x11_testing::checkPosting(x.name());
   onX.warning = "only X clients will see the events, not native Wayland windows: " + kwinLine;
-  check_testing::expectReport(CHECK_PATH, plus(kwin.clientEnvironment(), "DISPLAY=" + x.name()), onX);
+  check_testing::expectReport(CHECK_PATH, plus(kwin_testing::clientEnvironment(kwin), "DISPLAY=" + x.name()), onX);
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ backend::Opened<Session> Session::open(const std::vector<std::string>& connector
   std::unique_ptr<Session> session(new Session(bus, owner));
   // A call that ran out of time is mutter's silence, not a refusal.
   auto refused = [&bound](const std::string& step, const Reply& reply) {
-    if (reply.errorName == "org.freedesktop.DBus.Error.Timeout" ||
-        reply.errorName == "org.freedesktop.DBus.Error.NoReply" || reply.error == "no answer in time")
+    if (reply.unanswered())
       return Opened::failed(Outcome::refused,
                             "mutter did not answer within " + bound.length() + " when asked " + step);
     return Opened::failed(Outcome::refused, "mutter refused " + step + ": " +

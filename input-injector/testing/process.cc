@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace process_testing {
 
@@ -65,9 +66,10 @@ void refuseHostUinput(const char* path) {
 void requireInstalled(const std::vector<std::string>& programs) {
   const char* path = std::getenv("PATH");
   for (const std::string& program : programs) {
-    bool found = false;
+    // A path is looked at itself.
+    bool found = program.find('/') != std::string::npos && access(program.c_str(), X_OK) == 0;
     std::string_view dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; !found && start <= dirs.size();) {
+    for (std::size_t start = 0; !found && program.find('/') == std::string::npos && start <= dirs.size();) {
       std::size_t end = std::min(dirs.find(':', start), dirs.size());
       std::string dir(dirs.substr(start, end - start));
       found = access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0;
@@ -269,6 +271,17 @@ Exit Child::finish(int timeoutMs) {
 std::vector<std::string> plus(std::vector<std::string> env, const std::vector<std::string>& more) {
   env.insert(env.end(), more.begin(), more.end());
   return env;
+}
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds patience) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 Exit run(const std::string& path, const std::string& input, const std::vector<std::string>& env,

@@ -37,9 +37,9 @@ long peakKiB(const rusage& usage);
 // the product (/usr/bin/time, a compositor's command) is refused alike.
 void refuseHostUinput(const char* path);
 
-// Throws, naming the first of these programs that is not on PATH and the
-// script that installs it: what a test runs against is needed only when it
-// runs, so a machine without it still builds.
+// Throws, naming the first of these programs that is not on PATH (or, given
+// as a path, not there) and the script that installs it: what a test runs
+// against is needed only when it runs, so a machine without it still builds.
 void requireInstalled(const std::vector<std::string>& programs);
 
 // How a child ended and what it wrote.
@@ -116,6 +116,10 @@ class Child {
 
 // The environment entries of env, then those of more.
 std::vector<std::string> plus(std::vector<std::string> env, const std::vector<std::string>& more);
+
+// Whether the child has ended, waiting at most `patience`; it stays
+// unreaped for its owner (Child::finish).
+bool endsWithin(pid_t pid, std::chrono::milliseconds patience);
 
 // Runs path with these bytes on standard input, to the end.
 Exit run(const std::string& path, const std::string& input,

@@ -6,10 +6,12 @@
 //   rig_serve sway WIDTHxHEIGHT
 //   rig_serve mutter WIDTHxHEIGHT [refusing-eis]
 //   rig_serve gnome-shell-portal WIDTHxHEIGHT CHECK STATE
+//   rig_serve kwin WIDTHxHEIGHT TRUSTED
 //
 // Prints what a client needs, one NAME=VALUE a line (DISPLAY; WAYLAND_DIR,
 // WAYLAND_SOCKET and the client's environment; DBUS_SESSION_BUS_ADDRESS
-// for mutter; for GNOME Shell with the RemoteDesktop portal also
+// for mutter and KWin, whose fake input only the program at TRUSTED gets;
+// for GNOME Shell with the RemoteDesktop portal also
 // PORTAL_BUS_ADDRESS, a bus proxy that shows the portal alone, on which the
 // consent was collected with CHECK --ask-now and kept in the state
 // directory STATE), then "ready", and keeps the server until its standard input
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "testing/mutter/launch.h"
+#include "testing/kwin/launch.h"
 #include "testing/portal/launch.h"
 #include "testing/process.h"
 #include "testing/wayland/observer.h"
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
   if (argc < 3 || !size(argv[2], width, height)) {
     std::fprintf(stderr,
                  "usage: rig_serve x11|sway|mutter WIDTHxHEIGHT [resetting|refusing-eis]\n"
-                 "       rig_serve gnome-shell-portal WIDTHxHEIGHT CHECK STATE\n");
+                 "       rig_serve gnome-shell-portal WIDTHxHEIGHT CHECK STATE\n"
+                 "       rig_serve kwin WIDTHxHEIGHT TRUSTED\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -110,6 +114,12 @@ int main(int argc, char** argv) {
       }
       print({"WAYLAND_DIR=" + shell.compositor().directory(), "WAYLAND_SOCKET=" + shell.compositor().socket(),
              "DBUS_SESSION_BUS_ADDRESS=" + shell.busAddress(), "PORTAL_BUS_ADDRESS=" + proxy.address()});
+      hold();
+    } else if (kind == "kwin" && argc > 3) {
+      // Its fake input for the program at TRUSTED alone.
+      wayland_testing::Compositor kwin(kwin_testing::kwin({argv[3]}, 1, width, height));
+      print({"WAYLAND_DIR=" + kwin.directory(), "WAYLAND_SOCKET=" + kwin.socket(),
+             "DBUS_SESSION_BUS_ADDRESS=" + kwin_testing::busAddress(kwin)});
       hold();
     } else {
       std::fprintf(stderr, "rig_serve: no server called %s\n", kind.c_str());

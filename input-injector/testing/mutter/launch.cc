@@ -12,7 +12,8 @@
 
 namespace mutter_testing {
 
-std::string busConfig(const std::string& type, const std::string& socket, bool refusingEis) {
+std::string busConfig(const std::string& type, const std::string& socket, bool refusingEis,
+                      const std::string& serviceDir) {
   // The last rule that matches a message decides.
   std::string refusal = refusingEis ? R"(
     <deny send_interface="org.gnome.Mutter.RemoteDesktop.Session" send_member="ConnectToEIS"/>)"
@@ -22,7 +23,7 @@ std::string busConfig(const std::string& type, const std::string& socket, bool r
 <busconfig>
   <type>)" + type + R"(</type>
   <listen>unix:path={dir}/)" + socket + R"(</listen>
-  <auth>EXTERNAL</auth>
+  <auth>EXTERNAL</auth>)" + (serviceDir.empty() ? "" : "\n  <servicedir>" + serviceDir + "</servicedir>") + R"(
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -87,6 +88,8 @@ struct Bus {
   ~Bus() { sd_bus_flush_close_unref(bus); }
 };
 
+}  // namespace
+
 bool hasOwner(const std::string& address, const char* name) {
   Bus b(address);
   if (!b.bus) return false;
@@ -100,8 +103,6 @@ bool hasOwner(const std::string& address, const char* name) {
   sd_bus_error_free(&error);
   return owned;
 }
-
-}  // namespace
 
 Desktop mutterItself() {
   Desktop desktop;

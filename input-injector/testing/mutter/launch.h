@@ -48,8 +48,13 @@ std::vector<Desktop> mutterAlone();
 // A private bus of this type ("session", "system") on {dir}/socket, which
 // lets everyone do anything and has no service directories, so it starts
 // nothing. Without eavesdrop allowed, clients hang in Hello. With
-// `refusingEis`, every ConnectToEIS call is refused.
-std::string busConfig(const std::string& type, const std::string& socket, bool refusingEis = false);
+// `refusingEis`, every ConnectToEIS call is refused. With `serviceDir`, it
+// starts the services that directory names, and only those.
+std::string busConfig(const std::string& type, const std::string& socket, bool refusingEis = false,
+                      const std::string& serviceDir = "");
+
+// Whether the name has an owner on the bus at this address.
+bool hasOwner(const std::string& address, const char* name);
 
 // Its name, in gtest's messages.
 void PrintTo(const Desktop& desktop, std::ostream* out);

@@ -50,6 +50,8 @@ class Product {
           const std::vector<std::string>& extraEnvironment = {}, int probeX = 1, int probeY = 1);
 
   void write(const std::string& bytes) { child_.write(bytes); }
+  // Ends its input, as the host's last line does.
+  void closeInput() { child_.closeInput(); }
   // Closes its input and waits for its end.
   process_testing::Exit finish() { return child_.finish(); }
   // What the observer printed while the product's devices appeared.
