@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +42,19 @@ class LineReader {
   std::string_view releaseHeld(std::string_view line);
   void skipLine(std::size_t kept);
 
+  // Bytes are written before they are read: the buffer is not zeroed, so a
+  // short stream touches only the pages its lines fill (a start-up that
+  // reads one line would otherwise write all 64 KiB).
+  struct Unzeroed : std::allocator<char> {
+    template <typename U>
+    struct rebind {
+      using other = Unzeroed;
+    };
+    void construct(char* at) noexcept { ::new (static_cast<void*>(at)) char; }
+  };
+
   int fd_;
-  std::vector<char> buffer_;
+  std::vector<char, Unzeroed> buffer_;
   std::size_t begin_ = 0;    // start of the unread bytes
   std::size_t scanned_ = 0;  // bytes before this hold no line feed
   std::size_t end_ = 0;      // end of the bytes read so far

@@ -33,9 +33,12 @@ void setLogHandler() {
     set(logHandler);
 }
 
+// Bound lazily, as a linked library is: a start-up calls a few dozen of
+// its functions, and binding all of them (and libffi's) at the opening
+// cost a one-line run on sway a sixteenth of its instructions.
 void* library() {
   static void* handle = [] {
-    opened = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+    opened = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (logHandler) setLogHandler();
     return opened;
   }();

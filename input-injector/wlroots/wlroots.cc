@@ -57,6 +57,18 @@ void onCapabilities(void* data, wl_seat*, uint32_t capabilities) {
 void onName(void* data, wl_seat*, const char* name) { static_cast<SeatInfo*>(data)->name = name; }
 const wl_seat_listener kSeatListener = {.capabilities = onCapabilities, .name = onName};
 
+// The seat's capabilities as they were when a sync was answered.
+struct SeatBefore {
+  const SeatInfo* seat;
+  uint32_t capabilities = 0;
+};
+const wl_callback_listener kSeatBefore = {
+    .done = [](void* data, wl_callback*, uint32_t) {
+      auto* before = static_cast<SeatBefore*>(data);
+      before->capabilities = before->seat->capabilities;
+    },
+};
+
 class Wlroots final : public Backend {
  public:
   // Binds on the compositor's connection, which it takes only once it has
@@ -84,19 +96,24 @@ class Wlroots final : public Backend {
         connection_->bind(*pointers, &zwlr_virtual_pointer_manager_v1_interface, 2));
     keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
         connection_->bind(*keyboards, &zwp_virtual_keyboard_manager_v1_interface, 1));
-    // The seat's capabilities and name, and the outputs' logical figures.
-    if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
-
-    bool announced = !(seatInfo_.capabilities & WL_SEAT_CAPABILITY_POINTER);
+    // What the seat had before the pointer: its answers to the bind come
+    // before the answer to this sync, those to the pointer after it.
+    SeatBefore before{&seatInfo_};
+    wl_callback* marker = wl_display_sync(connection_->display());
+    wl_callback_add_listener(marker, &kSeatBefore, &before);
     // Without a seat the pointer is made for none, which the protocol
     // allows: the compositor puts it on a seat of its own choosing, making
     // that seat if it has none yet (phoc 0.24 makes its seat at the first
     // input device).
     pointer_ = std::make_unique<wlroots::Pointer>(
         *connection_, layout_, zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_));
-    // A compositor that refuses virtual devices says so with a protocol
-    // error.
-    if (!connection_->roundtrip(bound)) return {Outcome::refused, where + " " + refused()};
+    // One round trip for the binds and the pointer: the seat's capabilities
+    // and name, the outputs' logical figures, and a compositor that refuses
+    // virtual devices, which says so with a protocol error.
+    bool answered = connection_->roundtrip(bound);
+    wl_callback_destroy(marker);
+    if (!answered) return {Outcome::refused, where + " " + refused()};
+    bool announced = !(before.capabilities & WL_SEAT_CAPABILITY_POINTER);
     if (!seat_) {
       // The seat it made for the pointer, announced by now; the virtual
       // keyboard, whose seat may not be null, goes there.

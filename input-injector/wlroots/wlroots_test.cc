@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -178,6 +179,26 @@ TEST_F(WlrootsSink, TheCompositorKilledMidStream) {
   rest += "W 2147483647\n";
   product->write(rest);
   // TearDown: exit 0 in silence.
+}
+
+// A start-up on a compositor loads no X library: libxcb and libXau are
+// opened only where X is tried, which a compositor that connects leaves
+// untried, though DISPLAY names a display. Read from the running product's
+// mappings once its first move has arrived.
+TEST(WlrootsStartUp, LoadsNoXLibrary) {
+  Compositor sway(wayland_testing::sway());
+  Observer observer(sway);
+  process_testing::Child product(PRODUCT_PATH, process_testing::plus(sway.clientEnvironment(), {"DISPLAY=:4095"}));
+  ASSERT_TRUE(product.write("M 17 19\n"));
+  ASSERT_FALSE(observer.until("motion 17 19").empty());
+  std::ifstream maps("/proc/" + std::to_string(product.pid()) + "/maps");
+  std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  for (const char* library : {"libxcb", "libXau", "libXdmcp"})
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded:\n" << mapped;
+  EXPECT_NE(mapped.find("libwayland-client"), std::string::npos) << mapped;
+  auto outcome = product.finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
 // The compositor may drop what it has not read from a client that has gone,
