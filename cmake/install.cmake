@@ -129,11 +129,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the runtime libraries the executables link and the packages that hold them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The product opens libsystemd when it first speaks D-Bus, and the Wayland
-# client library, xkbcommon and libei (where the build has it) when it
-# first needs them, rather than linking them, so dpkg-shlibdeps cannot see
-# them in it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsystemd0, libwayland-client0, libxkbcommon0")
+# The product opens libsystemd when it first speaks D-Bus, the X client
+# library (libxcb, with libXau for the cookie), the Wayland client library,
+# xkbcommon and libei (where the build has it) when it first needs them,
+# rather than linking them, so dpkg-shlibdeps cannot see them in it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsystemd0, libwayland-client0, libxkbcommon0, libxcb1, libxau6")
 if(INJECTOR_LIBEI)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libei1")
 endif()
