@@ -183,7 +183,8 @@ Grant PortalClient::start(const std::string& token, Answer given, std::chrono::m
   auto request = [&](const char* member, const std::string& session, const std::string& options,
                      const std::string& value, Response& response, std::chrono::milliseconds wait,
                      const std::function<void()>& meanwhile) {
-    std::string handle = "r" + std::to_string(++requests);
+    std::string handle = std::to_string(++requests);
+    handle.insert(handle.begin(), 'r');
     sd_bus_slot* slot = nullptr;
     sd_bus_match_signal(bus_, &slot, kPortalName, requestPath(bus_, handle).c_str(), kRequest, "Response",
                         onResponse, &response);
