@@ -34,7 +34,7 @@ void Stream::send(sd_bus_message* m) {
   // Past the desktop's pace (ei/pace.h), a break once every call before
   // has been answered.
   bool pause = pace_.due(Clock::now());
-  if (pause || ++calls_ % kRoundTripEvery == 0) {
+  if (pause || ++calls_ % roundTripEvery_ == 0) {
     // Waited for as long as the bus connection stays open: a stalled peer
     // or bus loses nothing, and the input backs up meanwhile, as on a
     // stalled X server. Only a closed connection or a reply that says the

@@ -1,6 +1,6 @@
 // A stream of calls that each post one event, kept at the pace of the
 // desktop that handles them (ei/pace.h) and bounded: a caller never runs
-// further ahead of the replies than kRoundTripEvery calls. Shared by the
+// further ahead of the replies than a set number of calls. Shared by the
 // backends that post through Notify calls on the bus.
 #pragma once
 
@@ -22,8 +22,11 @@ inline constexpr std::uint64_t kRoundTripEvery = 32;
 
 class Stream {
  public:
-  // On this bus, which the caller keeps open for as long as the stream.
-  explicit Stream(sd_bus* bus) : bus_(bus) {}
+  // On this bus, which the caller keeps open for as long as the stream;
+  // every `roundTripEvery`-th call waits for its reply. A peer that may
+  // handle its calls out of their order is given 1: each call waits.
+  explicit Stream(sd_bus* bus, std::uint64_t roundTripEvery = kRoundTripEvery)
+      : bus_(bus), roundTripEvery_(roundTripEvery) {}
 
   // Sends the call and takes it over; null is ignored.
   void send(sd_bus_message* message);
@@ -34,7 +37,8 @@ class Stream {
 
  private:
   sd_bus* bus_;
-  // Calls sent: every kRoundTripEvery-th waits for its reply.
+  std::uint64_t roundTripEvery_;
+  // Calls sent: every roundTripEvery_-th waits for its reply.
   std::uint64_t calls_ = 0;
   eis::Pace pace_;
   bool failed_ = false;

@@ -57,7 +57,11 @@ class Portal : public ::testing::Test {
   // The product's environment: the compositor, the proxied bus and a state
   // directory of the test's own.
   std::vector<std::string> productEnvironment(const Proxy& bus) const {
-    return {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "XDG_STATE_HOME=" + state_.string(), "DISPLAY"};
+    std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "XDG_STATE_HOME=" + state_.string(),
+                                 "DISPLAY"};
+    // The portal's Notify calls, where it has ConnectToEIS too.
+    env.push_back(notify_ ? "INPUT_INJECTOR_PORTAL_TRANSPORT=notify" : "INPUT_INJECTOR_PORTAL_TRANSPORT");
+    return env;
   }
   std::vector<std::string> environment(const Proxy& bus) const {
     return process_testing::plus(desktop.compositor().clientEnvironment(), productEnvironment(bus));
@@ -72,6 +76,9 @@ class Portal : public ::testing::Test {
     return check.finish(90'000);
   }
 
+  void consentOnceThenTheCases();
+
+  bool notify_ = false;
   Mutter desktop{{mutter_testing::Monitor{}}, portal_testing::gnomeShellWithPortal()};
   Proxy proxy{desktop, "proxy-bus"};
   Observer observer{desktop.compositor()};
@@ -81,20 +88,30 @@ class Portal : public ::testing::Test {
 
 // What the check says before any consent: the portal, its transport and
 // that the next run will ask, in words and as JSON; and no dialog.
-check::Report beforeConsent() {
+check::Report beforeConsent(const std::string& transport = "EIS") {
   check::Report report;
   report.arrives = true;
   report.backend = "portal";
-  report.path = "portal (EIS)";
+  report.path = "portal (" + transport + ")";
   report.consent = "consent needed";
-  report.text =
-      "portal (EIS) RemoteDesktop portal 2 on the session bus, consent needed (the next run shows the desktop's "
-      "dialog; input-injector-check --ask-now asks now)";
+  report.text = report.path +
+                " RemoteDesktop portal 2 on the session bus, consent needed (the next run shows the desktop's "
+                "dialog; input-injector-check --ask-now asks now)";
   return report;
 }
 
-TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) {
-  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent(), "before consent");
+TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) { consentOnceThenTheCases(); }
+
+// The Notify calls, with a screen cast stream of the monitor that the
+// person shares in the same dialog: the same cases.
+TEST_F(Portal, ConsentOnceThenTheCasesThroughTheNotifyCalls) {
+  notify_ = true;
+  consentOnceThenTheCases();
+}
+
+void Portal::consentOnceThenTheCases() {
+  const std::string transport = notify_ ? "Notify*" : "EIS";
+  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent(transport), "before consent");
   EXPECT_TRUE(observer.drain(500).empty()) << "the check showed a dialog";
 
   bool asked = false;
@@ -103,18 +120,23 @@ TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) {
   ASSERT_TRUE(asked) << joined(seen) << portal_testing::portalLog(desktop);
   EXPECT_EQ(granted.status, 0) << granted.err << joined(seen) << "\nthen: " << joined(observer.drain(300))
                                << portal_testing::portalLog(desktop);
-  EXPECT_NE(granted.out.find("\"path\":\"portal (EIS)\""), std::string::npos) << granted.out;
+  EXPECT_NE(granted.out.find("\"path\":\"portal (" + transport + ")\""), std::string::npos) << granted.out;
   EXPECT_NE(granted.out.find("\"consent\":\"restore token held\""), std::string::npos) << granted.out;
-  EXPECT_NE(granted.out.find("\"regions\":[{\"name\":"), std::string::npos) << granted.out;
+  // The EIS regions, or the streams as the outputs.
+  if (notify_)
+    EXPECT_NE(granted.out.find("\"outputs\":[{\"name\":\"stream "), std::string::npos) << granted.out;
+  else
+    EXPECT_NE(granted.out.find("\"regions\":[{\"name\":"), std::string::npos) << granted.out;
   // The token, kept privately.
   std::string token = contents(tokenFile());
   ASSERT_EQ(token.size(), 37u) << token;
   EXPECT_EQ(mode(tokenFile()), 0600u);
   EXPECT_EQ(mode(tokenFile().parent_path()), 0700u);
 
-  check::Report held = beforeConsent();
+  check::Report held = beforeConsent(transport);
   held.consent = "restore token held";
-  held.text = "portal (EIS) RemoteDesktop portal 2 on the session bus, restore token held (" + tokenFile().string() + ")";
+  held.text =
+      held.path + " RemoteDesktop portal 2 on the session bus, restore token held (" + tokenFile().string() + ")";
   check_testing::expectReport(CHECK_PATH, environment(proxy), held, "with the token");
 
   // The next run starts with the token: no dialog takes the keyboard.
