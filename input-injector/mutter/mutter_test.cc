@@ -280,25 +280,6 @@ TEST_P(MutterSinkDelivery, AMonitorTurnedOffMidStream) {
   expectSilentEnd(product);
 }
 
-struct Seen {
-  Lines first, second;
-};
-
-// Writes the stream and the fence; what each window saw of the pointer.
-Seen onBoth(Product& product, Observer& first, Observer& second, const std::string& stream,
-            const std::string& fenceOn) {
-  product.write(stream + "\n" + kFence);
-  Observer& fenced = fenceOn == "first" ? first : second;
-  Observer& other = fenceOn == "first" ? second : first;
-  Lines a = fenced.until("key 59 0");
-  EXPECT_FALSE(a.empty()) << stream;
-  Lines b = other.drain(300);
-  Seen seen;
-  (fenceOn == "first" ? seen.first : seen.second) = only(a, {"enter", "leave", "motion", "button"});
-  (fenceOn == "first" ? seen.second : seen.first) = only(b, {"enter", "leave", "motion", "button"});
-  return seen;
-}
-
 TEST_P(MutterSinkLayout, TwoMonitorsAndTheEmptyCornerOfTheBox) {
   // The larger first: 1280x720 at 0,0 and 800x600 at 1280,0. The box is
   // 2080x720; below the second is a corner no monitor covers.

@@ -45,6 +45,9 @@ mode_t mode(const fs::path& path) {
 
 class Portal : public ::testing::Test {
  protected:
+  explicit Portal(const std::vector<mutter_testing::Monitor>& monitors = {mutter_testing::Monitor{}})
+      : desktop{monitors, portal_testing::gnomeShellWithPortal()} {}
+
   void SetUp() override {
     char name[] = "/tmp/injector-portal-state-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
@@ -79,9 +82,10 @@ class Portal : public ::testing::Test {
   void consentOnceThenTheCases();
 
   bool notify_ = false;
-  Mutter desktop{{mutter_testing::Monitor{}}, portal_testing::gnomeShellWithPortal()};
+  Mutter desktop;
   Proxy proxy{desktop, "proxy-bus"};
-  Observer observer{desktop.compositor()};
+  // On the first monitor, where the dialog appears.
+  Observer observer{desktop.compositor(), 0};
   portal_testing::Person person{desktop};
   fs::path state_;
 };
@@ -167,6 +171,63 @@ void Portal::consentOnceThenTheCases() {
   // same one back.
   std::string next = contents(tokenFile());
   EXPECT_EQ(next.size(), 37u) << next;
+}
+
+// Two monitors, 1280x720 and 800x600 beside it at 1280,0: the person
+// shares both in the dialog, each a stream of its own, and the Notify calls
+// place each position on its stream.
+class PortalOnTwoMonitors : public Portal {
+ protected:
+  PortalOnTwoMonitors() : Portal({{1280, 720}, {800, 600}}) { notify_ = true; }
+};
+
+TEST_F(PortalOnTwoMonitors, TheNotifyCallsReachBoth) {
+  Observer second(desktop.compositor(), 1);
+  ASSERT_EQ(second.width(), 800);
+  observer.drain(300);
+  process_testing::Child check(CHECK_PATH, environment(proxy), {"--ask-now", "--json"});
+  Lines seen;
+  bool asked = person.answer(observer, Answer::allow, seen, 30'000, 2);
+  auto granted = check.finish(90'000);
+  ASSERT_TRUE(asked) << joined(seen) << portal_testing::portalLog(desktop);
+  ASSERT_EQ(granted.status, 0) << granted.out << granted.err << portal_testing::portalLog(desktop);
+  EXPECT_NE(granted.out.find("\"path\":\"portal (Notify*)\""), std::string::npos) << granted.out;
+  EXPECT_NE(granted.out.find("\"layout\":{\"x\":0,\"y\":0,\"width\":2080,\"height\":720}"), std::string::npos)
+      << granted.out;
+
+  // With the token, no dialog: both streams come back with the grant.
+  observer.drain(300);
+  Product product(PRODUCT_PATH, desktop.compositor(), observer, productEnvironment(proxy), 640, 360);
+  for (const std::string& line : product.startUp()) EXPECT_NE(line, "keyboard_leave") << joined(product.startUp());
+  // The keyboard goes to the window that was clicked last.
+  product.write("D 0 5 5\nU 0 5 5\n" + std::string(kFence));
+  observer.drain(500);
+  second.drain(300);
+  struct Case {
+    const char* stream;
+    Lines first, second;
+  };
+  const Case cases[] = {
+      {"M 1500 300", {"leave"}, {"enter 220 300", "motion 220 300"}},
+      {"M 2079.5 599.5", {}, {"motion 799.5 599.5"}},
+      // The empty corner: to the nearest monitor, the second's last row.
+      {"M 1500 700", {}, {"motion 220 599"}},
+      // Off the box: its corner, then the second's.
+      {"M 5000 5000", {}, {"motion 799 599"}},
+      {"M -5 -5", {"enter 0 0", "motion 0 0"}, {"leave"}},
+      {"M 1279.25 700", {"motion 1279.25 700"}, {}},
+      // A drag across both: the first window keeps the pointer until the
+      // release.
+      {"D 0 1200 100\nM 1400 100\nU 0 1400 100",
+       {"motion 1200 100", "button 272 1", "motion 1400 100", "button 272 0", "leave"},
+       {"enter 120 100"}},
+  };
+  for (const Case& c : cases) {
+    Seen both = onBoth(product, observer, second, c.stream, "first");
+    EXPECT_EQ(both.first, c.first) << c.stream << "\n" << joined(both.first);
+    EXPECT_EQ(both.second, c.second) << c.stream << "\n" << joined(both.second);
+  }
+  expectSilentEnd(product);
 }
 
 TEST_F(Portal, ARefusalIsReportedAndKeepsNoToken) {

@@ -73,10 +73,12 @@ class Person {
 
   // Waits (up to `timeoutMs`) until a dialog has taken the pointer or the
   // keyboard from the observer's window, then answers it: "Allow Remote
-  // Interaction" and Share by their mnemonics, or Escape. False when no
-  // dialog came. The observer's lines meanwhile go to `seen`.
+  // Interaction" by its mnemonic, each of the first `monitors` monitors the
+  // dialog lists ticked (by Tab and Space: where it lists one, it ticks it
+  // itself), and Share by its mnemonic; or Escape. False when no dialog
+  // came. The observer's lines meanwhile go to `seen`.
   bool answer(wayland_testing::Observer& observer, Answer answer, std::vector<std::string>& seen,
-              int timeoutMs = 30000);
+              int timeoutMs = 30000, int monitors = 0);
 
  private:
   process_testing::Child product_;

@@ -71,4 +71,25 @@ inline void expectButtons(Product& product, Observer& observer, int settleMs = 0
   EXPECT_EQ(only(seen, {"motion", "button"}), contract_testing::waylandLines(buttons, {100, 200})) << joined(seen);
 }
 
+// What each of two windows, one per monitor, saw of the pointer.
+struct Seen {
+  std::vector<std::string> first, second;
+};
+
+// Writes the stream and the fence, which reaches the window with the
+// keyboard ("first" or "second"); what each window saw of the pointer.
+inline Seen onBoth(Product& product, Observer& first, Observer& second, const std::string& stream,
+                   const std::string& fenceOn) {
+  product.write(stream + "\n" + kFence);
+  Observer& fenced = fenceOn == "first" ? first : second;
+  Observer& other = fenceOn == "first" ? second : first;
+  std::vector<std::string> a = fenced.until("key 59 0");
+  EXPECT_FALSE(a.empty()) << stream;
+  std::vector<std::string> b = other.drain(300);
+  Seen seen;
+  (fenceOn == "first" ? seen.first : seen.second) = only(a, {"enter", "leave", "motion", "button"});
+  (fenceOn == "first" ? seen.second : seen.first) = only(b, {"enter", "leave", "motion", "button"});
+  return seen;
+}
+
 }  // namespace wayland_testing
