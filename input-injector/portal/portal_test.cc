@@ -156,8 +156,13 @@ void Portal::consentOnceThenTheCases() {
   EXPECT_EQ(keys, (Lines{"key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A", "key 42 0 Shift_L",
                          "modifiers 0 0 0 0", "key 28 1 Return", "key 28 0 Return"}))
       << joined(keys);
-  Lines wheel = only(exchange(*product, observer, "W -30\n"), {"axis_value120"});
-  EXPECT_EQ(wheel, (Lines{"axis_value120 0 120", "axis_value120 0 120", "axis_value120 0 120"})) << joined(wheel);
+  // Whole clicks of 10 pixels, one scroll of 120 each, the rest carried to
+  // the next line that turns the same way: 10 up; 5 and 5 up; 15 down, of
+  // which 5 are carried; 30 down and the 5.
+  Lines wheel = only(exchange(*product, observer, "W 10\nW 5\nW 0\nW 5\nW -15\nW -30\n"), {"axis_value120"});
+  EXPECT_EQ(wheel, (Lines{"axis_value120 0 -120", "axis_value120 0 -120", "axis_value120 0 120", "axis_value120 0 120",
+                          "axis_value120 0 120", "axis_value120 0 120"}))
+      << joined(wheel);
   // The end of a long stream arrives.
   std::string stream;
   for (int i = 0; i < 2000; ++i) stream += "M " + std::to_string(100 + i % 500) + " 300\n";
