@@ -5,6 +5,7 @@
 // then the contract's cases; the token's life; a refusal; no line lost
 // while the dialog waits; and the product in a bubblewrap sandbox.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,34 @@ void Portal::consentOnceThenTheCases() {
   // same one back.
   std::string next = contents(tokenFile());
   EXPECT_EQ(next.size(), 37u) << next;
+
+  // The end of the input, right after a long stream: the session ends only
+  // once the last event has arrived.
+  observer.drain(300);
+  process_testing::Child last(PRODUCT_PATH, environment(proxy));
+  last.write(stream + "K 0 1\nK 0 0\n");
+  auto ended = last.finish(60'000);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+  EXPECT_FALSE(observer.until("key 30 0 a", 10'000).empty()) << "the last key never arrived";
+}
+
+// The portal's bus gone mid-stream, as when the host's sandbox or session
+// ends: the rest is dropped, silently, and the product still reads its
+// input to the end.
+TEST_F(Portal, TheBusGoneMidStreamThroughTheNotifyCalls) {
+  notify_ = true;
+  bool asked = false;
+  Lines seen;
+  ASSERT_EQ(consent(proxy, Answer::allow, asked, seen).status, 0) << joined(seen);
+  observer.drain(300);
+  Product product(PRODUCT_PATH, desktop.compositor(), observer, productEnvironment(proxy), 640, 360);
+  exchange(product, observer, "M 10 10\n");
+  ASSERT_EQ(kill(proxy.pid(), SIGKILL), 0);
+  std::string stream;
+  for (int i = 0; i < 2000; ++i) stream += "M " + std::to_string(100 + i % 500) + " 300\n";
+  product.write(stream);
+  expectSilentEnd(product);
 }
 
 // Two monitors, 1280x720 and 800x600 beside it at 1280,0: the person

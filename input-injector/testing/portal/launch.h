@@ -49,6 +49,8 @@ class Proxy {
   Proxy& operator=(const Proxy&) = delete;
 
   std::string address() const { return "unix:path=" + socket_; }
+  // For a test that ends it before its time.
+  pid_t pid() const { return child_.pid(); }
 
  private:
   std::string socket_;
