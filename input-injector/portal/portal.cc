@@ -19,6 +19,7 @@
 #include "portal/session.h"
 #include "portal/token.h"
 #include "wayland/monitors.h"
+#include "wayland/on_monitors.h"
 
 namespace portal {
 
@@ -33,44 +34,17 @@ using backend::Outcome;
 // session drops what it holds. Two frames at 60 Hz and some.
 constexpr auto kStageSettle = std::chrono::milliseconds(40);
 
-// What both transports share: where each position lands, and the rule
-// that a button where the pointer already is goes alone.
-class Placed : public backend::Backend {
+// What both transports share: the session, the monitors each position
+// lands on (the regions or the streams, in their order), and the wheel's
+// carried travel.
+class Placed : public wayland::OnMonitors {
  public:
   Placed(std::unique_ptr<Session> session, std::vector<wayland::Monitor> monitors)
-      : session_(std::move(session)), monitors_(std::move(monitors)) {}
+      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
 
  protected:
-  // A motion to the target, a button, and the end of the line's events.
-  virtual void pointTo(const wayland::Target& target) = 0;
-  virtual void press(uint16_t evdev, bool press) = 0;
-  virtual void endLine() {}
-
   std::unique_ptr<Session> session_;
-  // The regions or streams as monitors of the layout, in their order.
-  std::vector<wayland::Monitor> monitors_;
   backend::WheelSteps steps_;
-
- private:
-  void send(const wayland::Target& t) {
-    known_ = t.logical;
-    pointTo(t);
-  }
-
-  void move(CGPoint to) override {
-    if (auto target = wayland::placeOnMonitors(to, known_, monitors_)) send(*target);
-    endLine();
-  }
-
-  void button(uint16_t evdev, CGPoint at, bool press) override {
-    // Where the pointer is already, the button goes alone.
-    auto target = wayland::placeOnMonitors(at, known_, monitors_);
-    if (target && target->logical != known_) send(*target);
-    this->press(evdev, press);
-    endLine();
-  }
-
-  std::optional<wayland::Point> known_;
 };
 
 // Every line one frame on the session's emulated input.

@@ -237,30 +237,7 @@ TEST_F(PortalOnTwoMonitors, TheNotifyCallsReachBoth) {
   product.write("D 0 5 5\nU 0 5 5\n" + std::string(kFence));
   observer.drain(500);
   second.drain(300);
-  struct Case {
-    const char* stream;
-    Lines first, second;
-  };
-  const Case cases[] = {
-      {"M 1500 300", {"leave"}, {"enter 220 300", "motion 220 300"}},
-      {"M 2079.5 599.5", {}, {"motion 799.5 599.5"}},
-      // The empty corner: to the nearest monitor, the second's last row.
-      {"M 1500 700", {}, {"motion 220 599"}},
-      // Off the box: its corner, then the second's.
-      {"M 5000 5000", {}, {"motion 799 599"}},
-      {"M -5 -5", {"enter 0 0", "motion 0 0"}, {"leave"}},
-      {"M 1279.25 700", {"motion 1279.25 700"}, {}},
-      // A drag across both: the first window keeps the pointer until the
-      // release.
-      {"D 0 1200 100\nM 1400 100\nU 0 1400 100",
-       {"motion 1200 100", "button 272 1", "motion 1400 100", "button 272 0", "leave"},
-       {"enter 120 100"}},
-  };
-  for (const Case& c : cases) {
-    Seen both = onBoth(product, observer, second, c.stream, "first");
-    EXPECT_EQ(both.first, c.first) << c.stream << "\n" << joined(both.first);
-    EXPECT_EQ(both.second, c.second) << c.stream << "\n" << joined(both.second);
-  }
+  expectTwoMonitors(product, observer, second);
   expectSilentEnd(product);
 }
 
