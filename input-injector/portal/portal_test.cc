@@ -241,6 +241,29 @@ TEST_F(PortalOnTwoMonitors, TheNotifyCallsReachBoth) {
   expectSilentEnd(product);
 }
 
+// A grant of input with no monitor (the permission store's entry for the
+// token made one, as GNOME's dialog does not let a person make it): input
+// the Notify calls have no place for, taken as a refusal that keeps no
+// token.
+TEST_F(PortalOnTwoMonitors, AGrantWithNoMonitorIsARefusal) {
+  process_testing::Child check(CHECK_PATH, environment(proxy), {"--ask-now", "--json"});
+  Lines seen;
+  bool asked = person.answer(observer, Answer::allow, seen, 30'000, 2);
+  ASSERT_EQ(check.finish(90'000).status, 0) << joined(seen);
+  ASSERT_TRUE(asked);
+  std::string token = contents(tokenFile());
+  token.pop_back();
+  ASSERT_EQ(portal_testing::withholdMonitors(desktop, token), "");
+  observer.drain(300);
+  auto refused = process_testing::run(CHECK_PATH, "", environment(proxy), {"--ask-now", "--json"});
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_NE(refused.out.find("RemoteDesktop portal: the desktop's dialog shared no monitor"), std::string::npos)
+      << refused.out << portal_testing::portalLog(desktop);
+  for (const std::string& line : observer.drain(300)) EXPECT_NE(line, "keyboard_leave") << "a dialog came";
+  EXPECT_FALSE(fs::exists(tokenFile()));
+  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent("Notify*"), "after a grant with no monitor");
+}
+
 TEST_F(Portal, ARefusalIsReportedAndKeepsNoToken) {
   bool asked = false;
   Lines seen;

@@ -197,7 +197,8 @@ namespace {
 
 // The permission store's entry, its data unwrapped to GNOME's own restore
 // data ("GNOME", 1, (created, last used, device types, clipboard,
-// streams)), written back with the device types 0 and wrapped as deep.
+// streams)), written back with the device types 0 ("input") or no streams
+// ("monitors") and wrapped as deep.
 constexpr const char* kWithhold = R"py(
 import os, sys
 from gi.repository import Gio, GLib
@@ -217,7 +218,11 @@ while data.get_type_string() == "v":
     depth += 1
 provider, version, kept = data.unpack()
 created, used, devices, clipboard, streams = kept
-withheld = GLib.Variant("(suv)", (provider, version, GLib.Variant("(xxuba(uuv))", (created, used, 0, clipboard, streams))))
+if sys.argv[2] == "input":
+    devices = 0
+else:
+    streams = []
+withheld = GLib.Variant("(suv)", (provider, version, GLib.Variant("(xxuba(uuv))", (created, used, devices, clipboard, streams))))
 for _ in range(depth - 1):
     withheld = GLib.Variant("v", withheld)
 bus.call_sync(name, path, name, "Set",
@@ -227,10 +232,22 @@ bus.call_sync(name, path, name, "Set",
 
 }  // namespace
 
-std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token) {
+namespace {
+
+std::string withhold(const mutter_testing::Mutter& desktop, const std::string& token, const std::string& what) {
   auto run = process_testing::run("python3", "", {"DBUS_SESSION_BUS_ADDRESS=" + desktop.busAddress()},
-                                  {"-c", kWithhold, token});
+                                  {"-c", kWithhold, token, what});
   return run.status == 0 ? "" : "python3 ended with " + std::to_string(run.status) + ": " + run.err;
+}
+
+}  // namespace
+
+std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token) {
+  return withhold(desktop, token, "input");
+}
+
+std::string withholdMonitors(const mutter_testing::Mutter& desktop, const std::string& token) {
+  return withhold(desktop, token, "monitors");
 }
 
 std::string portalLog(const mutter_testing::Mutter& desktop) {

@@ -92,6 +92,9 @@ class Person {
 // permission store, with the device types 0. Empty when the store took
 // it, else what went wrong.
 std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token);
+// The same with the grant's monitors taken out, and its device types kept:
+// a grant of input with no screen cast stream.
+std::string withholdMonitors(const mutter_testing::Mutter& desktop, const std::string& token);
 
 // What the portal and its GNOME backend wrote, for failure messages.
 std::string portalLog(const mutter_testing::Mutter& desktop);
