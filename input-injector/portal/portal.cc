@@ -183,10 +183,16 @@ Attempt connectPortal(const Deadline& bound, bool mayAsk) {
   // calls, with a screen cast stream per monitor, otherwise.
   bool notify = session->version() < 2 || !eis::Sender::built() || notifyForced();
   if (notify && (session->screenSources(bound) & kMonitor) == 0) {
-    attempt.outcome = {Outcome::refused, "the " + version +
-                                             " has no ConnectToEIS, and no screen cast of monitors for the "
-                                             "positions of its Notify calls (xdg-desktop-portal 1.17 and later "
-                                             "have ConnectToEIS, with GNOME 45 or KDE Plasma 6.1 behind it)"};
+    // Why the Notify calls were the way, and what would open another.
+    std::string why = session->version() < 2
+                          ? " has no ConnectToEIS (xdg-desktop-portal 1.17 and later have it, with GNOME 45 or KDE "
+                            "Plasma 6.1 behind it)"
+                      : !eis::Sender::built() ? " offers ConnectToEIS, and this build has no libei"
+                                              : " is to be posted to through its Notify calls "
+                                                "(INPUT_INJECTOR_PORTAL_TRANSPORT=notify)";
+    attempt.outcome = {Outcome::refused, "the " + version + why +
+                                             ", and it offers no screen cast of monitors for the positions of its "
+                                             "Notify calls"};
     return attempt;
   }
   attempt.path = notify ? "portal (Notify*)" : "portal (EIS)";
