@@ -16,6 +16,7 @@
 #include "ei/sender.h"
 #include "wayland/connection.h"
 #include "wayland/monitors.h"
+#include "wayland/on_monitors.h"
 #include "wayland/lookup.h"
 #include "wayland/output_layout.h"
 #include "mutter/session.h"
@@ -24,43 +25,15 @@ namespace backend {
 
 namespace {
 
-// What both ways share: where each position lands, and the rule that a
-// button where the pointer already is goes alone.
-class Mutter : public Backend {
+// What both ways share: the session, and the monitors each position lands
+// on.
+class Mutter : public wayland::OnMonitors {
  public:
   Mutter(std::unique_ptr<mutter::Session> session, std::vector<wayland::Monitor> monitors)
-      : session_(std::move(session)), monitors_(std::move(monitors)) {}
+      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
 
  protected:
-  // A motion to the target, a button, and the end of the line's events.
-  virtual void pointTo(const wayland::Target& target) = 0;
-  virtual void press(uint16_t evdev, bool press) = 0;
-  virtual void endLine() {}
-
   std::unique_ptr<mutter::Session> session_;
-  std::vector<wayland::Monitor> monitors_;
-
- private:
-  void send(const wayland::Target& target) {
-    known_ = target.logical;
-    pointTo(target);
-  }
-
-  void move(CGPoint to) override {
-    if (auto target = wayland::placeOnMonitors(to, known_, monitors_)) send(*target);
-    endLine();
-  }
-
-  void button(uint16_t evdev, CGPoint at, bool press) override {
-    // Where the pointer is already, the button goes alone.
-    auto target = wayland::placeOnMonitors(at, known_, monitors_);
-    if (target && target->logical != known_) send(*target);
-    this->press(evdev, press);
-    endLine();
-  }
-
-  // Where the pointer was last sent, in the logical layout.
-  std::optional<wayland::Point> known_;
 };
 
 // Every event one Notify call of the session.

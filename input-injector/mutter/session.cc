@@ -10,10 +10,8 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "dbus/call.h"
-#include "ei/pace.h"
 
 namespace mutter {
 
@@ -41,31 +39,14 @@ constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 // The end of the input's Stop awaited but not answered in this long:
 // mutter is taken for gone.
 constexpr auto kPatience = std::chrono::seconds(10);
-// Every this many calls one waits for its reply, so that at most this many
-// wait unanswered. Without replies mutter falls behind and drops the
-// pointer's focus and events; with more in flight at once it merges more
-// of the motions queued in one frame.
-constexpr std::uint64_t kRoundTripEvery = 32;
 // ConnectToEIS's device types: the keyboard and the pointer.
 constexpr uint32_t kKeyboardAndPointer = 1 | 2;
 // NotifyPointerAxis's flag: the travel comes from a wheel.
 constexpr uint32_t kAxisSourceWheel = 2;
 
-// Whether a reply says that mutter or our session is gone, rather than that
-// mutter could not take one call (a stream that ended).
-bool gone(const Reply& reply) {
-  if (!reply.message) return true;
-  static constexpr const char* kGone[] = {SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
-                                          SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_DISCONNECTED,
-                                          SD_BUS_ERROR_UNKNOWN_OBJECT};
-  for (const char* name : kGone)
-    if (reply.errorName == name) return true;
-  return false;
-}
-
 }  // namespace
 
-Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(owner)) {}
+Session::Session(sd_bus* bus, std::string owner) : bus_(bus), owner_(std::move(owner)), calls_(bus) {}
 
 Session::~Session() { sd_bus_close_unref(bus_); }
 
@@ -221,67 +202,33 @@ int Session::connectToEis(const backend::Deadline& bound, std::vector<std::strin
   return fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
-void Session::send(sd_bus_message* m) {
-  if (!m) return;
-  // Past mutter's pace (pace.h), a break once every call before has been
-  // answered.
-  bool pause = pace_.due(Clock::now());
-  if (pause || ++calls_ % kRoundTripEvery == 0) {
-    // Waited for as long as the bus connection stays open: a stalled
-    // mutter or bus loses nothing, and the input backs up meanwhile, as on
-    // a stalled X server. Only a closed connection or a reply that says
-    // mutter is gone ends the session.
-    Reply reply;
-    call(bus_, m, backend::Deadline::never().end(), reply);
-    if (gone(reply)) failed_ = true;
-    if (pause) std::this_thread::sleep_for(eis::kBreak);
-    return;
-  }
-  sd_bus_message_set_expect_reply(m, 0);
-  int r = sd_bus_send(bus_, m, nullptr);
-  sd_bus_message_unref(m);
-  if (r < 0) failed_ = true;
-}
-
 void Session::motion(std::size_t monitor, double x, double y) {
   if (monitor >= streams_.size()) return;
   sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyPointerMotionAbsolute");
   if (m) sd_bus_message_append(m, "sdd", streams_[monitor].c_str(), x, y);
-  send(m);
+  calls_.send(m);
 }
 
 void Session::button(uint16_t evdev, bool pressed) {
   sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyPointerButton");
   if (m) sd_bus_message_append(m, "ib", static_cast<int32_t>(evdev), static_cast<int>(pressed));
-  send(m);
+  calls_.send(m);
 }
 
 void Session::key(uint16_t evdev, bool pressed) {
   sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyKeyboardKeycode");
   if (m) sd_bus_message_append(m, "ub", static_cast<uint32_t>(evdev), static_cast<int>(pressed));
-  send(m);
+  calls_.send(m);
 }
 
 void Session::axis(double dy) {
   sd_bus_message* m = method(bus_, owner_, session_, kRemoteDesktopSession, "NotifyPointerAxis");
   if (m) sd_bus_message_append(m, "ddu", 0.0, dy, kAxisSourceWheel);
-  send(m);
-}
-
-void Session::flush() {
-  if (failed_) return;
-  if (sd_bus_flush(bus_) < 0) failed_ = true;
-  // What has arrived (the bus's own signals), without waiting for more.
-  while (!failed_) {
-    int r = sd_bus_process(bus_, nullptr);
-    if (r < 0) failed_ = true;
-    if (r <= 0) break;
-  }
-  if (sd_bus_is_open(bus_) <= 0) failed_ = true;
+  calls_.send(m);
 }
 
 void Session::finish() {
-  if (failed_) return;
+  if (calls_.failed()) return;
   // mutter's main thread takes the bus's calls in their order, and each
   // Notify hands its event on to the input thread; Stop removes the
   // session's devices through that thread too, behind them. So Stop's

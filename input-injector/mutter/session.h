@@ -11,10 +11,9 @@
 
 #include "backend/deadline.h"
 #include "backend/outcome.h"
-#include "ei/pace.h"
+#include "dbus/stream.h"
 
 struct sd_bus;
-struct sd_bus_message;
 
 namespace mutter {
 
@@ -49,17 +48,15 @@ class Session {
   void axis(double dy);
 
   // Writes what is queued and handles the replies already there.
-  void flush();
+  void flush() { calls_.flush(); }
   // The input is over: stops the session, whose reply says that mutter
   // has handled every call before it.
   void finish();
   // mutter or the bus went away: nothing is sent after it.
-  bool failed() const { return failed_; }
+  bool failed() const { return calls_.failed(); }
 
  private:
   Session(sd_bus* bus, std::string owner);
-  // Sends the call and takes it over.
-  void send(sd_bus_message* message);
 
   sd_bus* bus_;
   // mutter's unique name: a mutter started later has none of our objects.
@@ -67,10 +64,8 @@ class Session {
   std::string session_;
   std::vector<std::string> streams_;
   int version_ = 0;
-  // Calls sent: every kRoundTripEvery-th waits for its reply.
-  std::uint64_t calls_ = 0;
-  eis::Pace pace_;
-  bool failed_ = false;
+  // The Notify calls, paced and bounded.
+  dbus::Stream calls_;
 };
 
 }  // namespace mutter

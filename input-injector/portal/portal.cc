@@ -19,6 +19,7 @@
 #include "portal/session.h"
 #include "portal/token.h"
 #include "wayland/monitors.h"
+#include "wayland/on_monitors.h"
 
 namespace portal {
 
@@ -33,11 +34,24 @@ using backend::Outcome;
 // session drops what it holds. Two frames at 60 Hz and some.
 constexpr auto kStageSettle = std::chrono::milliseconds(40);
 
-class Portal final : public backend::Backend {
+// What both transports share: the session, the monitors each position
+// lands on (the regions or the streams, in their order), and the wheel's
+// carried travel.
+class Placed : public wayland::OnMonitors {
  public:
-  Portal(std::unique_ptr<Session> session, std::unique_ptr<eis::Sender> eis, std::vector<wayland::Monitor> monitors)
-      : session_(std::move(session)), eis_(std::move(eis)), monitors_(std::move(monitors)),
-        regions_(eis_->regions()) {}
+  Placed(std::unique_ptr<Session> session, std::vector<wayland::Monitor> monitors)
+      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
+
+ protected:
+  std::unique_ptr<Session> session_;
+  backend::WheelSteps steps_;
+};
+
+// Every line one frame on the session's emulated input.
+class OnEis final : public Placed {
+ public:
+  OnEis(std::unique_ptr<Session> session, std::unique_ptr<eis::Sender> eis, std::vector<wayland::Monitor> monitors)
+      : Placed(std::move(session), std::move(monitors)), eis_(std::move(eis)), regions_(eis_->regions()) {}
 
   void flush() override { eis_->poll(); }
 
@@ -52,23 +66,11 @@ class Portal final : public backend::Backend {
  private:
   bool usable() override { return !eis_->failed(); }
 
-  void send(const wayland::Target& t) {
-    known_ = t.logical;
+  void pointTo(const wayland::Target& t) override {
     eis_->motionIn(regions_[t.monitor], monitors_[t.monitor].logical, t.logical.x, t.logical.y);
   }
-
-  void move(CGPoint to) override {
-    if (auto target = wayland::placeOnMonitors(to, known_, monitors_)) send(*target);
-    eis_->end();
-  }
-
-  void button(uint16_t evdev, CGPoint at, bool press) override {
-    // Where the pointer is already, the button goes alone.
-    auto target = wayland::placeOnMonitors(at, known_, monitors_);
-    if (target && target->logical != known_) send(*target);
-    eis_->button(evdev, press);
-    eis_->end();
-  }
+  void press(uint16_t evdev, bool press) override { eis_->button(evdev, press); }
+  void endLine() override { eis_->end(); }
 
   void key(uint16_t evdev, bool press) override {
     eis_->key(evdev, press);
@@ -81,15 +83,38 @@ class Portal final : public backend::Backend {
     eis_->end();
   }
 
-  std::unique_ptr<Session> session_;
   std::unique_ptr<eis::Sender> eis_;
-  // The regions as monitors of the layout, and the regions themselves, in
-  // the same order.
-  std::vector<wayland::Monitor> monitors_;
   std::vector<eis::Region> regions_;
-  std::optional<wayland::Point> known_;
-  backend::WheelSteps steps_;
 };
+
+// Every event one Notify call of the session, positions on its streams.
+class OnNotify final : public Placed {
+ public:
+  using Placed::Placed;
+
+  void flush() override { session_->flush(); }
+  void finish() override { session_->finish(); }
+
+ private:
+  bool usable() override { return !session_->failed(); }
+  void pointTo(const wayland::Target& t) override { session_->motion(t.monitor, t.x, t.y); }
+  void press(uint16_t evdev, bool press) override { session_->button(evdev, press); }
+  void key(uint16_t evdev, bool press) override { session_->key(evdev, press); }
+
+  void scroll(int32_t delta) override {
+    // One discrete step is one click of the wheel, whole clicks with the
+    // rest carried as on the EIS path; positive steps scroll down.
+    int64_t clicks = steps_.turn(delta).steps;
+    if (clicks != 0) session_->wheel(static_cast<int32_t>(-clicks));
+  }
+};
+
+// Whether the tests or a person diagnosing a desktop force the Notify
+// calls where the portal has ConnectToEIS too.
+bool notifyForced() {
+  const char* transport = std::getenv("INPUT_INJECTOR_PORTAL_TRANSPORT");
+  return transport && std::string(transport) == "notify";
+}
 
 bool present(const char* path) {
   struct stat st;
@@ -154,17 +179,23 @@ Attempt connectPortal(const Deadline& bound, bool mayAsk) {
                                              std::to_string(session->deviceTypes()) + ")"};
     return attempt;
   }
-  if (session->version() < 2) {
-    attempt.outcome = {Outcome::refused, "the " + version +
-                                             " has no ConnectToEIS (xdg-desktop-portal 1.17 and later have it, with "
-                                             "GNOME 45 or KDE Plasma 6.1 behind it)"};
+  // ConnectToEIS where the portal and this build have it; the Notify
+  // calls, with a screen cast stream per monitor, otherwise.
+  bool notify = session->version() < 2 || !eis::Sender::built() || notifyForced();
+  if (notify && (session->screenSources(bound) & kMonitor) == 0) {
+    // Why the Notify calls were the way, and what would open another.
+    std::string why = session->version() < 2
+                          ? " has no ConnectToEIS (xdg-desktop-portal 1.17 and later have it, with GNOME 45 or KDE "
+                            "Plasma 6.1 behind it)"
+                      : !eis::Sender::built() ? " offers ConnectToEIS, and this build has no libei"
+                                              : " is to be posted to through its Notify calls "
+                                                "(INPUT_INJECTOR_PORTAL_TRANSPORT=notify)";
+    attempt.outcome = {Outcome::refused, "the " + version + why +
+                                             ", and it offers no screen cast of monitors for the positions of its "
+                                             "Notify calls"};
     return attempt;
   }
-  if (!eis::Sender::built()) {
-    attempt.outcome = {Outcome::refused, "the " + version + " offers its emulated input, and this build has no libei"};
-    return attempt;
-  }
-  attempt.path = "portal (EIS)";
+  attempt.path = notify ? "portal (Notify*)" : "portal (EIS)";
   TokenFile tokens = TokenFile::fromEnvironment();
   attempt.consent = tokens.load() ? "restore token held" : "consent needed";
   if (!mayAsk) {
@@ -178,9 +209,32 @@ Attempt connectPortal(const Deadline& bound, bool mayAsk) {
     attempt.outcome = {Outcome::connected, std::move(text)};
     return attempt;
   }
-  Outcome started = session->start(tokens, bound, Deadline::lasting(kConsent));
+  Outcome started = session->start(tokens, bound, Deadline::lasting(kConsent), notify);
   if (started.kind != Outcome::connected) {
     attempt.outcome = {started.kind, "RemoteDesktop portal: " + started.line};
+    return attempt;
+  }
+  attempt.units =
+      "the pixels windows see, each monitor from its corner as the desktop's emulated input places it; positions "
+      "outside the monitors are clamped to the layout's edge and then to the nearest monitor";
+  if (notify) {
+    std::vector<wayland::Monitor> monitors;
+    for (const Stream& stream : session->streams()) {
+      std::string name = "stream " + std::to_string(stream.node);
+      monitors.push_back({name, stream.box, 1, 1});
+      attempt.outputs.push_back({name, stream.box, 1});
+    }
+    attempt.layout = wayland::boxOf(monitors);
+    attempt.consent = tokens.load() ? "restore token held" : "consent needed";
+    std::string text = attempt.path + " " + version + " on the session bus, " + attempt.consent + ", ";
+    text += monitors.size() == 1 ? "stream " : "streams ";
+    for (std::size_t i = 0; i < attempt.outputs.size(); ++i) {
+      const geometry::Box& box = attempt.outputs[i].box;
+      text += (i ? ", " : "") + std::to_string(session->streams()[i].node) + " " + std::to_string(box.width) + "x" +
+              std::to_string(box.height) + " at " + std::to_string(box.x) + "," + std::to_string(box.y);
+    }
+    attempt.outcome = {Outcome::connected, std::move(text)};
+    attempt.backend = std::make_unique<OnNotify>(std::move(session), std::move(monitors));
     return attempt;
   }
   // The calls after the answer have a share of their own.
@@ -209,11 +263,8 @@ Attempt connectPortal(const Deadline& bound, bool mayAsk) {
   std::string text = attempt.path + " " + version + " on the session bus, " + attempt.consent + ", ";
   text += monitors.size() == 1 ? "region " : "regions ";
   for (std::size_t i = 0; i < attempt.outputs.size(); ++i) text += (i ? ", " : "") + describe(attempt.outputs[i]);
-  attempt.units =
-      "the pixels windows see, each monitor from its corner as the desktop's emulated input places it; positions "
-      "outside the monitors are clamped to the layout's edge and then to the nearest monitor";
   attempt.outcome = {Outcome::connected, std::move(text)};
-  attempt.backend = std::make_unique<Portal>(std::move(session), std::move(emulated.made), std::move(monitors));
+  attempt.backend = std::make_unique<OnEis>(std::move(session), std::move(emulated.made), std::move(monitors));
   return attempt;
 }
 

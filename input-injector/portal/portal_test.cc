@@ -5,6 +5,7 @@
 // then the contract's cases; the token's life; a refusal; no line lost
 // while the dialog waits; and the product in a bubblewrap sandbox.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ mode_t mode(const fs::path& path) {
 
 class Portal : public ::testing::Test {
  protected:
+  explicit Portal(const std::vector<mutter_testing::Monitor>& monitors = {mutter_testing::Monitor{}})
+      : desktop{monitors, portal_testing::gnomeShellWithPortal()} {}
+
   void SetUp() override {
     char name[] = "/tmp/injector-portal-state-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
@@ -57,7 +61,11 @@ class Portal : public ::testing::Test {
   // The product's environment: the compositor, the proxied bus and a state
   // directory of the test's own.
   std::vector<std::string> productEnvironment(const Proxy& bus) const {
-    return {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "XDG_STATE_HOME=" + state_.string(), "DISPLAY"};
+    std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "XDG_STATE_HOME=" + state_.string(),
+                                 "DISPLAY"};
+    // The portal's Notify calls, where it has ConnectToEIS too.
+    env.push_back(notify_ ? "INPUT_INJECTOR_PORTAL_TRANSPORT=notify" : "INPUT_INJECTOR_PORTAL_TRANSPORT");
+    return env;
   }
   std::vector<std::string> environment(const Proxy& bus) const {
     return process_testing::plus(desktop.compositor().clientEnvironment(), productEnvironment(bus));
@@ -72,29 +80,43 @@ class Portal : public ::testing::Test {
     return check.finish(90'000);
   }
 
-  Mutter desktop{{mutter_testing::Monitor{}}, portal_testing::gnomeShellWithPortal()};
+  void consentOnceThenTheCases();
+
+  bool notify_ = false;
+  Mutter desktop;
   Proxy proxy{desktop, "proxy-bus"};
-  Observer observer{desktop.compositor()};
+  // On the first monitor, where the dialog appears.
+  Observer observer{desktop.compositor(), 0};
   portal_testing::Person person{desktop};
   fs::path state_;
 };
 
 // What the check says before any consent: the portal, its transport and
 // that the next run will ask, in words and as JSON; and no dialog.
-check::Report beforeConsent() {
+check::Report beforeConsent(const std::string& transport = "EIS") {
   check::Report report;
   report.arrives = true;
   report.backend = "portal";
-  report.path = "portal (EIS)";
+  report.path = "portal (" + transport + ")";
   report.consent = "consent needed";
-  report.text =
-      "portal (EIS) RemoteDesktop portal 2 on the session bus, consent needed (the next run shows the desktop's "
-      "dialog; input-injector-check --ask-now asks now)";
+  report.text = report.path +
+                " RemoteDesktop portal 2 on the session bus, consent needed (the next run shows the desktop's "
+                "dialog; input-injector-check --ask-now asks now)";
   return report;
 }
 
-TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) {
-  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent(), "before consent");
+TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) { consentOnceThenTheCases(); }
+
+// The Notify calls, with a screen cast stream of the monitor that the
+// person shares in the same dialog: the same cases.
+TEST_F(Portal, ConsentOnceThenTheCasesThroughTheNotifyCalls) {
+  notify_ = true;
+  consentOnceThenTheCases();
+}
+
+void Portal::consentOnceThenTheCases() {
+  const std::string transport = notify_ ? "Notify*" : "EIS";
+  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent(transport), "before consent");
   EXPECT_TRUE(observer.drain(500).empty()) << "the check showed a dialog";
 
   bool asked = false;
@@ -103,18 +125,23 @@ TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) {
   ASSERT_TRUE(asked) << joined(seen) << portal_testing::portalLog(desktop);
   EXPECT_EQ(granted.status, 0) << granted.err << joined(seen) << "\nthen: " << joined(observer.drain(300))
                                << portal_testing::portalLog(desktop);
-  EXPECT_NE(granted.out.find("\"path\":\"portal (EIS)\""), std::string::npos) << granted.out;
+  EXPECT_NE(granted.out.find("\"path\":\"portal (" + transport + ")\""), std::string::npos) << granted.out;
   EXPECT_NE(granted.out.find("\"consent\":\"restore token held\""), std::string::npos) << granted.out;
-  EXPECT_NE(granted.out.find("\"regions\":[{\"name\":"), std::string::npos) << granted.out;
+  // The EIS regions, or the streams as the outputs.
+  if (notify_)
+    EXPECT_NE(granted.out.find("\"outputs\":[{\"name\":\"stream "), std::string::npos) << granted.out;
+  else
+    EXPECT_NE(granted.out.find("\"regions\":[{\"name\":"), std::string::npos) << granted.out;
   // The token, kept privately.
   std::string token = contents(tokenFile());
   ASSERT_EQ(token.size(), 37u) << token;
   EXPECT_EQ(mode(tokenFile()), 0600u);
   EXPECT_EQ(mode(tokenFile().parent_path()), 0700u);
 
-  check::Report held = beforeConsent();
+  check::Report held = beforeConsent(transport);
   held.consent = "restore token held";
-  held.text = "portal (EIS) RemoteDesktop portal 2 on the session bus, restore token held (" + tokenFile().string() + ")";
+  held.text =
+      held.path + " RemoteDesktop portal 2 on the session bus, restore token held (" + tokenFile().string() + ")";
   check_testing::expectReport(CHECK_PATH, environment(proxy), held, "with the token");
 
   // The next run starts with the token: no dialog takes the keyboard.
@@ -130,8 +157,13 @@ TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) {
   EXPECT_EQ(keys, (Lines{"key 42 1 Shift_L", "modifiers 1 0 0 0", "key 30 1 A", "key 30 0 A", "key 42 0 Shift_L",
                          "modifiers 0 0 0 0", "key 28 1 Return", "key 28 0 Return"}))
       << joined(keys);
-  Lines wheel = only(exchange(*product, observer, "W -30\n"), {"axis_value120"});
-  EXPECT_EQ(wheel, (Lines{"axis_value120 0 120", "axis_value120 0 120", "axis_value120 0 120"})) << joined(wheel);
+  // Whole clicks of 10 pixels, one scroll of 120 each, the rest carried to
+  // the next line that turns the same way: 10 up; 5 and 5 up; 15 down, of
+  // which 5 are carried; 30 down and the 5.
+  Lines wheel = only(exchange(*product, observer, "W 10\nW 5\nW 0\nW 5\nW -15\nW -30\n"), {"axis_value120"});
+  EXPECT_EQ(wheel, (Lines{"axis_value120 0 -120", "axis_value120 0 -120", "axis_value120 0 120", "axis_value120 0 120",
+                          "axis_value120 0 120", "axis_value120 0 120"}))
+      << joined(wheel);
   // The end of a long stream arrives.
   std::string stream;
   for (int i = 0; i < 2000; ++i) stream += "M " + std::to_string(100 + i % 500) + " 300\n";
@@ -145,6 +177,91 @@ TEST_F(Portal, ConsentOnceThenTheCasesWithNoDialog) {
   // same one back.
   std::string next = contents(tokenFile());
   EXPECT_EQ(next.size(), 37u) << next;
+
+  // The end of the input, right after a long stream: the session ends only
+  // once the last event has arrived.
+  observer.drain(300);
+  process_testing::Child last(PRODUCT_PATH, environment(proxy));
+  last.write(stream + "K 0 1\nK 0 0\n");
+  auto ended = last.finish(60'000);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out + ended.err, "");
+  EXPECT_FALSE(observer.until("key 30 0 a", 10'000).empty()) << "the last key never arrived";
+}
+
+// The portal's bus gone mid-stream, as when the host's sandbox or session
+// ends: the rest is dropped, silently, and the product still reads its
+// input to the end.
+TEST_F(Portal, TheBusGoneMidStreamThroughTheNotifyCalls) {
+  notify_ = true;
+  bool asked = false;
+  Lines seen;
+  ASSERT_EQ(consent(proxy, Answer::allow, asked, seen).status, 0) << joined(seen);
+  observer.drain(300);
+  Product product(PRODUCT_PATH, desktop.compositor(), observer, productEnvironment(proxy), 640, 360);
+  exchange(product, observer, "M 10 10\n");
+  ASSERT_EQ(kill(proxy.pid(), SIGKILL), 0);
+  std::string stream;
+  for (int i = 0; i < 2000; ++i) stream += "M " + std::to_string(100 + i % 500) + " 300\n";
+  product.write(stream);
+  expectSilentEnd(product);
+}
+
+// Two monitors, 1280x720 and 800x600 beside it at 1280,0: the person
+// shares both in the dialog, each a stream of its own, and the Notify calls
+// place each position on its stream.
+class PortalOnTwoMonitors : public Portal {
+ protected:
+  PortalOnTwoMonitors() : Portal({{1280, 720}, {800, 600}}) { notify_ = true; }
+};
+
+TEST_F(PortalOnTwoMonitors, TheNotifyCallsReachBoth) {
+  Observer second(desktop.compositor(), 1);
+  ASSERT_EQ(second.width(), 800);
+  observer.drain(300);
+  process_testing::Child check(CHECK_PATH, environment(proxy), {"--ask-now", "--json"});
+  Lines seen;
+  bool asked = person.answer(observer, Answer::allow, seen, 30'000, 2);
+  auto granted = check.finish(90'000);
+  ASSERT_TRUE(asked) << joined(seen) << portal_testing::portalLog(desktop);
+  ASSERT_EQ(granted.status, 0) << granted.out << granted.err << portal_testing::portalLog(desktop);
+  EXPECT_NE(granted.out.find("\"path\":\"portal (Notify*)\""), std::string::npos) << granted.out;
+  EXPECT_NE(granted.out.find("\"layout\":{\"x\":0,\"y\":0,\"width\":2080,\"height\":720}"), std::string::npos)
+      << granted.out;
+
+  // With the token, no dialog: both streams come back with the grant.
+  observer.drain(300);
+  Product product(PRODUCT_PATH, desktop.compositor(), observer, productEnvironment(proxy), 640, 360);
+  for (const std::string& line : product.startUp()) EXPECT_NE(line, "keyboard_leave") << joined(product.startUp());
+  // The keyboard goes to the window that was clicked last.
+  product.write("D 0 5 5\nU 0 5 5\n" + std::string(kFence));
+  observer.drain(500);
+  second.drain(300);
+  expectTwoMonitors(product, observer, second);
+  expectSilentEnd(product);
+}
+
+// A grant of input with no monitor (the permission store's entry for the
+// token made one, as GNOME's dialog does not let a person make it): input
+// the Notify calls have no place for, taken as a refusal that keeps no
+// token.
+TEST_F(PortalOnTwoMonitors, AGrantWithNoMonitorIsARefusal) {
+  process_testing::Child check(CHECK_PATH, environment(proxy), {"--ask-now", "--json"});
+  Lines seen;
+  bool asked = person.answer(observer, Answer::allow, seen, 30'000, 2);
+  ASSERT_EQ(check.finish(90'000).status, 0) << joined(seen);
+  ASSERT_TRUE(asked);
+  std::string token = contents(tokenFile());
+  token.pop_back();
+  ASSERT_EQ(portal_testing::withholdMonitors(desktop, token), "");
+  observer.drain(300);
+  auto refused = process_testing::run(CHECK_PATH, "", environment(proxy), {"--ask-now", "--json"});
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_NE(refused.out.find("RemoteDesktop portal: the desktop's dialog shared no monitor"), std::string::npos)
+      << refused.out << portal_testing::portalLog(desktop);
+  for (const std::string& line : observer.drain(300)) EXPECT_NE(line, "keyboard_leave") << "a dialog came";
+  EXPECT_FALSE(fs::exists(tokenFile()));
+  check_testing::expectReport(CHECK_PATH, environment(proxy), beforeConsent("Notify*"), "after a grant with no monitor");
 }
 
 TEST_F(Portal, ARefusalIsReportedAndKeepsNoToken) {

@@ -19,6 +19,12 @@ using dbus::Reply;
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
+constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
+// NotifyPointerAxisDiscrete's axis: the vertical one.
+constexpr uint32_t kVertical = 0;
+// The end of the input's Close awaited but not answered in this long: the
+// portal is taken for gone.
+constexpr auto kPatience = std::chrono::seconds(10);
 // Keep the grant until the person revokes it: the token then restores it.
 constexpr uint32_t kPersistUntilRevoked = 2;
 
@@ -31,7 +37,50 @@ struct Answer {
   bool hasDevices = false;
   uint32_t devices = 0;
   std::string restoreToken;
+  std::vector<Stream> streams;
 };
+
+// A pair of integers, "(ii)", inside its variant.
+bool readPair(sd_bus_message* m, int64_t& a, int64_t& b) {
+  int32_t x = 0, y = 0;
+  if (sd_bus_message_enter_container(m, 'v', "(ii)") <= 0) return false;
+  if (sd_bus_message_enter_container(m, 'r', "ii") <= 0) return false;
+  bool read = sd_bus_message_read_basic(m, 'i', &x) > 0 && sd_bus_message_read_basic(m, 'i', &y) > 0;
+  sd_bus_message_exit_container(m);
+  sd_bus_message_exit_container(m);
+  a = x;
+  b = y;
+  return read;
+}
+
+// Start's "streams", a(ua{sv}): each node with its "position" and "size".
+bool readStreams(sd_bus_message* m, std::vector<Stream>& streams) {
+  if (sd_bus_message_enter_container(m, 'v', "a(ua{sv})") <= 0) return false;
+  if (sd_bus_message_enter_container(m, 'a', "(ua{sv})") <= 0) return false;
+  while (sd_bus_message_enter_container(m, 'r', "ua{sv}") > 0) {
+    Stream stream;
+    if (sd_bus_message_read_basic(m, 'u', &stream.node) <= 0) return false;
+    if (sd_bus_message_enter_container(m, 'a', "{sv}") <= 0) return false;
+    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      if (sd_bus_message_read_basic(m, 's', &key) <= 0) return false;
+      if (std::strcmp(key, "position") == 0) {
+        if (!readPair(m, stream.box.x, stream.box.y)) return false;
+      } else if (std::strcmp(key, "size") == 0) {
+        if (!readPair(m, stream.box.width, stream.box.height)) return false;
+      } else if (sd_bus_message_skip(m, "v") < 0) {
+        return false;
+      }
+      sd_bus_message_exit_container(m);
+    }
+    sd_bus_message_exit_container(m);
+    sd_bus_message_exit_container(m);
+    streams.push_back(stream);
+  }
+  sd_bus_message_exit_container(m);
+  sd_bus_message_exit_container(m);
+  return true;
+}
 
 int onResponse(sd_bus_message* m, void* data, sd_bus_error*) {
   auto* answer = static_cast<Answer*>(data);
@@ -51,6 +100,9 @@ int onResponse(sd_bus_message* m, void* data, sd_bus_error*) {
       } else if (std::strcmp(key, "devices") == 0 && sd_bus_message_enter_container(m, 'v', "u") > 0) {
         answer->hasDevices = sd_bus_message_read_basic(m, 'u', &answer->devices) > 0;
         sd_bus_message_exit_container(m);
+      } else if (std::strcmp(key, "streams") == 0) {
+        answer->streams.clear();
+        if (!readStreams(m, answer->streams)) break;
       } else if (sd_bus_message_skip(m, "v") < 0) {
         break;
       }
@@ -153,8 +205,17 @@ std::string Session::requestPath(const std::string& token) const {
   return std::string(kPortalPath) + "/request/" + sender_ + "/" + token;
 }
 
+uint32_t Session::screenSources(const backend::Deadline& bound) {
+  Reply reply;
+  dbus::call(bus_, dbus::getProperty(bus_, kPortal, kPortalPath, kScreenCast, "AvailableSourceTypes"), bound.end(),
+             reply);
+  uint32_t types = 0;
+  if (!reply || !dbus::readVariant(reply, 'u', types)) return 0;
+  return types;
+}
+
 backend::Outcome Session::start(const TokenFile& tokens, const backend::Deadline& bound,
-                                const backend::Deadline& consent) {
+                                const backend::Deadline& consent, bool monitors) {
   Clock::time_point deadline = bound.end();
   {
     std::string token = nextToken();
@@ -202,6 +263,30 @@ backend::Outcome Session::start(const TokenFile& tokens, const backend::Deadline
                                     std::to_string(answer.response) + ")"};
     break;
   }
+  if (monitors) {
+    // Every monitor, each a stream: the person sees them in the same dialog.
+    // The grant's keeping is the remote desktop's (SelectDevices): a
+    // remote desktop session's sources take no persist_mode of their own.
+    std::string token = nextToken();
+    sd_bus_message* m = dbus::method(bus_, kPortal, kPortalPath, kScreenCast, "SelectSources");
+    if (m) {
+      sd_bus_message_append(m, "o", session_.c_str());
+      sd_bus_message_append(m, "a{sv}", 3, "handle_token", "s", token.c_str(), "types", "u", kMonitor, "multiple",
+                            "b", 1);
+    }
+    Reply reply;
+    Answer answer;
+    awaitResponse(bus_, m, requestPath(token), deadline, reply, answer);
+    if (!reply) {
+      // The held token's grant is out of the store until a start.
+      tokens.drop();
+      return {Outcome::refused, refusal("the monitors as screen cast sources", reply, bound)};
+    }
+    if (answer.response != 0) {
+      tokens.drop();
+      return {Outcome::refused, "selected no monitors (response " + std::to_string(answer.response) + ")"};
+    }
+  }
   // From here the portal holds the token's grant in the session, and puts
   // it back in its store only at the start: the one on file is spent.
   std::string token = nextToken();
@@ -230,6 +315,16 @@ backend::Outcome Session::start(const TokenFile& tokens, const backend::Deadline
                                   std::to_string(answer.devices) +
                                   "; on GNOME, \"Allow Remote Interaction\" was left off)"};
   }
+  if (monitors) {
+    streams_ = answer.streams;
+    bool placed = !streams_.empty();
+    for (const Stream& stream : streams_) placed = placed && !stream.box.empty();
+    if (!placed) {
+      tokens.drop();
+      return {Outcome::refused, "the desktop's dialog shared no monitor with a place and size (" +
+                                    std::to_string(streams_.size()) + " streams)"};
+    }
+  }
   if (answer.restoreToken.empty() || !tokens.save(answer.restoreToken)) tokens.drop();
   return {Outcome::connected, ""};
 }
@@ -246,6 +341,53 @@ int Session::connectToEis(const backend::Deadline& bound, std::string& why) {
   }
   // The reply owns its descriptor.
   return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+sd_bus_message* Session::notify(const char* member) {
+  sd_bus_message* m = dbus::method(bus_, kPortal, kPortalPath, kRemoteDesktop, member);
+  if (m && sd_bus_message_append(m, "oa{sv}", session_.c_str(), 0) < 0) {
+    sd_bus_message_unref(m);
+    return nullptr;
+  }
+  return m;
+}
+
+void Session::motion(std::size_t stream, double x, double y) {
+  if (stream >= streams_.size()) return;
+  sd_bus_message* m = notify("NotifyPointerMotionAbsolute");
+  if (m) sd_bus_message_append(m, "udd", streams_[stream].node, x, y);
+  calls_.send(m);
+}
+
+void Session::button(uint16_t evdev, bool pressed) {
+  sd_bus_message* m = notify("NotifyPointerButton");
+  if (m) sd_bus_message_append(m, "iu", static_cast<int32_t>(evdev), static_cast<uint32_t>(pressed));
+  calls_.send(m);
+}
+
+void Session::key(uint16_t evdev, bool pressed) {
+  sd_bus_message* m = notify("NotifyKeyboardKeycode");
+  if (m) sd_bus_message_append(m, "iu", static_cast<int32_t>(evdev), static_cast<uint32_t>(pressed));
+  calls_.send(m);
+}
+
+void Session::wheel(int32_t clicks) {
+  sd_bus_message* m = notify("NotifyPointerAxisDiscrete");
+  if (m) sd_bus_message_append(m, "ui", kVertical, clicks);
+  calls_.send(m);
+}
+
+void Session::finish() {
+  if (session_.empty() || calls_.failed()) return;
+  // The portal hands each Notify call on to the desktop's backend in order,
+  // and its Close waits for the backend's, which on GNOME waits for
+  // mutter's Stop behind the Notify calls on the same connection. So
+  // Close's reply comes once every call before it has been handled.
+  sd_bus_message* m = dbus::method(bus_, kPortal, session_, kSessionInterface, "Close");
+  session_.clear();
+  if (!m) return;
+  Reply reply;
+  dbus::call(bus_, m, Clock::now() + kPatience, reply);
 }
 
 void Session::close() {

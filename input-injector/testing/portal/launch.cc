@@ -74,11 +74,17 @@ std::string chord(int modifier, int key) {
   return line(modifier, 1) + line(key, 1) + line(key, 0) + line(modifier, 0);
 }
 
-// Left Option, I, S and Escape, as the product's K lines number them.
+// The product's lines for a key pressed and released.
+std::string tap(int key) { return "K " + std::to_string(key) + " 1\nK " + std::to_string(key) + " 0\n"; }
+
+// Left Option, I, S, Escape, Tab and Space, as the product's K lines
+// number them.
 constexpr int kAlt = 58;
 constexpr int kI = 34;
 constexpr int kS = 1;
 constexpr int kEscape = 53;
+constexpr int kTab = 48;
+constexpr int kSpace = 49;
 
 }  // namespace
 
@@ -160,7 +166,7 @@ Person::Person(const mutter_testing::Mutter& desktop) : product_(PRODUCT_PATH, d
 Person::~Person() { product_.finish(10'000); }
 
 bool Person::answer(wayland_testing::Observer& observer, Answer answer, std::vector<std::string>& seen,
-                    int timeoutMs) {
+                    int timeoutMs, int monitors) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   bool shown = false;
   while (!shown && Clock::now() < deadline) {
@@ -176,16 +182,23 @@ bool Person::answer(wayland_testing::Observer& observer, Answer answer, std::vec
     // Share is insensitive until the switch is on.
     bool written = product_.write(chord(kAlt, kI));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // From the switch, the monitors' buttons come next, in their order:
+    // each ticked in turn.
+    for (int i = 0; i < monitors && written; ++i) {
+      written = product_.write(tap(kTab)) && product_.write(tap(kSpace));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     return written && product_.write(chord(kAlt, kS));
   }
-  return product_.write("K " + std::to_string(kEscape) + " 1\nK " + std::to_string(kEscape) + " 0\n");
+  return product_.write(tap(kEscape));
 }
 
 namespace {
 
 // The permission store's entry, its data unwrapped to GNOME's own restore
 // data ("GNOME", 1, (created, last used, device types, clipboard,
-// streams)), written back with the device types 0 and wrapped as deep.
+// streams)), written back with the device types 0 ("input") or no streams
+// ("monitors") and wrapped as deep.
 constexpr const char* kWithhold = R"py(
 import os, sys
 from gi.repository import Gio, GLib
@@ -205,7 +218,11 @@ while data.get_type_string() == "v":
     depth += 1
 provider, version, kept = data.unpack()
 created, used, devices, clipboard, streams = kept
-withheld = GLib.Variant("(suv)", (provider, version, GLib.Variant("(xxuba(uuv))", (created, used, 0, clipboard, streams))))
+if sys.argv[2] == "input":
+    devices = 0
+else:
+    streams = []
+withheld = GLib.Variant("(suv)", (provider, version, GLib.Variant("(xxuba(uuv))", (created, used, devices, clipboard, streams))))
 for _ in range(depth - 1):
     withheld = GLib.Variant("v", withheld)
 bus.call_sync(name, path, name, "Set",
@@ -215,10 +232,22 @@ bus.call_sync(name, path, name, "Set",
 
 }  // namespace
 
-std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token) {
+namespace {
+
+std::string withhold(const mutter_testing::Mutter& desktop, const std::string& token, const std::string& what) {
   auto run = process_testing::run("python3", "", {"DBUS_SESSION_BUS_ADDRESS=" + desktop.busAddress()},
-                                  {"-c", kWithhold, token});
+                                  {"-c", kWithhold, token, what});
   return run.status == 0 ? "" : "python3 ended with " + std::to_string(run.status) + ": " + run.err;
+}
+
+}  // namespace
+
+std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token) {
+  return withhold(desktop, token, "input");
+}
+
+std::string withholdMonitors(const mutter_testing::Mutter& desktop, const std::string& token) {
+  return withhold(desktop, token, "monitors");
 }
 
 std::string portalLog(const mutter_testing::Mutter& desktop) {

@@ -49,6 +49,8 @@ class Proxy {
   Proxy& operator=(const Proxy&) = delete;
 
   std::string address() const { return "unix:path=" + socket_; }
+  // For a test that ends it before its time.
+  pid_t pid() const { return child_.pid(); }
 
  private:
   std::string socket_;
@@ -73,10 +75,12 @@ class Person {
 
   // Waits (up to `timeoutMs`) until a dialog has taken the pointer or the
   // keyboard from the observer's window, then answers it: "Allow Remote
-  // Interaction" and Share by their mnemonics, or Escape. False when no
-  // dialog came. The observer's lines meanwhile go to `seen`.
+  // Interaction" by its mnemonic, each of the first `monitors` monitors the
+  // dialog lists ticked (by Tab and Space: where it lists one, it ticks it
+  // itself), and Share by its mnemonic; or Escape. False when no dialog
+  // came. The observer's lines meanwhile go to `seen`.
   bool answer(wayland_testing::Observer& observer, Answer answer, std::vector<std::string>& seen,
-              int timeoutMs = 30000);
+              int timeoutMs = 30000, int monitors = 0);
 
  private:
   process_testing::Child product_;
@@ -88,6 +92,9 @@ class Person {
 // permission store, with the device types 0. Empty when the store took
 // it, else what went wrong.
 std::string withholdInput(const mutter_testing::Mutter& desktop, const std::string& token);
+// The same with the grant's monitors taken out, and its device types kept:
+// a grant of input with no screen cast stream.
+std::string withholdMonitors(const mutter_testing::Mutter& desktop, const std::string& token);
 
 // What the portal and its GNOME backend wrote, for failure messages.
 std::string portalLog(const mutter_testing::Mutter& desktop);
