@@ -23,8 +23,6 @@ int onReply(sd_bus_message* message, void* data, sd_bus_error*) {
   return 0;
 }
 
-constexpr const char* kNoAnswer = "no answer in time";
-
 }  // namespace
 
 bool Reply::unanswered() const {

@@ -20,6 +20,9 @@ uint64_t left(Clock::time_point deadline);
 // false at the deadline or when the connection failed.
 bool pump(sd_bus* bus, Clock::time_point deadline, const std::function<bool()>& done);
 
+// The error of a call, or of a wait for a signal, that the deadline ended.
+inline constexpr const char* kNoAnswer = "no answer in time";
+
 // A reply, or the error in words.
 struct Reply {
   sd_bus_message* message = nullptr;

@@ -125,13 +125,8 @@ bool missing(const Reply& reply) {
   return false;
 }
 
-bool silence(const Reply& reply) {
-  return reply.errorName == SD_BUS_ERROR_TIMEOUT || reply.errorName == SD_BUS_ERROR_NO_REPLY ||
-         reply.error == "no answer in time";
-}
-
 std::string refusal(const std::string& step, const Reply& reply, const backend::Deadline& bound) {
-  if (silence(reply)) return "no answer within " + bound.length() + " when asked " + step;
+  if (reply.unanswered()) return "no answer within " + bound.length() + " when asked " + step;
   return "refused " + step + ": " + (reply.error.empty() ? "an unexpected reply" : reply.error);
 }
 
@@ -151,7 +146,7 @@ void awaitResponse(sd_bus* bus, sd_bus_message* m, const std::string& path, Cloc
   dbus::call(bus, m, deadline, reply);
   if (reply) {
     bool answered = dbus::pump(bus, deadline, [&] { return answer.response >= 0; });
-    if (!answered) reply.error = sd_bus_is_open(bus) > 0 ? "no answer in time" : "the bus went away";
+    if (!answered) reply.error = sd_bus_is_open(bus) > 0 ? dbus::kNoAnswer : "the bus went away";
   }
   sd_bus_slot_unref(slot);
 }
@@ -175,7 +170,7 @@ backend::Opened<Session> Session::open(const backend::Deadline& bound) {
     dbus::call(bus, dbus::getProperty(bus, kPortal, kPortalPath, kRemoteDesktop, "version"), deadline, reply);
     if (!reply || !dbus::readVariant(reply, 'u', session->version_)) {
       if (missing(reply)) return Opened::failed(Outcome::absent, what);
-      if (silence(reply))
+      if (reply.unanswered())
         return Opened::failed(Outcome::refused,
                               backend::didNotAnswer("the session bus or its RemoteDesktop portal", bound));
       return Opened::failed(Outcome::refused, "RemoteDesktop portal: " + refusal("its version", reply, bound));
@@ -297,7 +292,7 @@ backend::Outcome Session::start(const TokenFile& tokens, const backend::Deadline
   awaitResponse(bus_, m, requestPath(token), consent.end(), reply, answer);
   if (!reply || answer.response != 0) tokens.drop();
   if (!reply) {
-    if (reply.error == "no answer in time")
+    if (reply.error == dbus::kNoAnswer)
       return {Outcome::refused, "nobody answered the desktop's dialog within " + consent.length() +
                                     " (consent timed out)"};
     return {Outcome::refused, refusal("to start the session", reply, bound)};
