@@ -28,9 +28,6 @@ namespace {
 // Wayland backend's tests expect.
 using namespace wayland_testing;
 
-constexpr int kRight = kwin_testing::kWidth - 1;
-constexpr int kBottom = kwin_testing::kHeight - 1;
-
 // Ends every stream: F1 pressed and released, whose release the observer
 // sees after everything before it.
 constexpr const char* kSentinel = "K 122 1\nK 122 0\n";

@@ -63,6 +63,23 @@ void refuseHostUinput(const char* path) {
   _exit(125);
 }
 
+std::vector<std::string> sanitizerFiles() {
+  std::vector<std::string> files;
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    std::string_view options = value ? value : "";
+    for (std::size_t start = 0; start < options.size();) {
+      std::size_t end = std::min(options.find(':', start), options.size());
+      std::string_view option = options.substr(start, end - start);
+      constexpr std::string_view key = "suppressions=";
+      if (option.starts_with(key) && access(std::string(option.substr(key.size())).c_str(), R_OK) == 0)
+        files.emplace_back(option.substr(key.size()));
+      start = end + 1;
+    }
+  }
+  return files;
+}
+
 void requireInstalled(const std::vector<std::string>& programs) {
   const char* path = std::getenv("PATH");
   for (const std::string& program : programs) {

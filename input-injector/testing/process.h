@@ -42,6 +42,11 @@ void refuseHostUinput(const char* path);
 // against is needed only when it runs, so a machine without it still builds.
 void requireInstalled(const std::vector<std::string>& programs);
 
+// The files that the sanitizers' options in the environment name
+// (suppressions=…): a sandbox that runs a sanitized program must show them,
+// or the sanitizer's complaint takes the place of the program's own words.
+std::vector<std::string> sanitizerFiles();
+
 // How a child ended and what it wrote.
 struct Exit {
   int status = -1;  // exit status, or -1 if the child did not exit normally

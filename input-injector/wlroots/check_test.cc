@@ -145,7 +145,7 @@ TEST(ClosedWay, LabwcNamesItsPrivilegedInterfaces) {
 
 // A program run in a bubblewrap sandbox marked as Flatpak marks its own
 // (/.flatpak-info), with the system's programs and libraries, /tmp (where
-// the compositors' sockets are) and the build tree.
+// the compositors' sockets are), the build tree and the sanitizers' files.
 process_testing::Exit sandboxed(const std::string& program, const Env& env, const std::string& input = "") {
   process_testing::requireInstalled({"bwrap"});
   char pattern[] = "/tmp/flatpak-info-XXXXXX";
@@ -158,7 +158,10 @@ process_testing::Exit sandboxed(const std::string& program, const Env& env, cons
                                       "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
                                       "--symlink", "usr/bin", "/bin", "--proc", "/proc", "--dev", "/dev",
                                       "--bind", "/tmp", "/tmp", "--ro-bind", build, build,
-                                      "--ro-bind", pattern, "/.flatpak-info", "--", program};
+                                      "--ro-bind", pattern, "/.flatpak-info"};
+  for (const std::string& file : process_testing::sanitizerFiles())
+    sandbox.insert(sandbox.end(), {"--ro-bind", file, file});
+  sandbox.insert(sandbox.end(), {"--", program});
   auto outcome = process_testing::run("bwrap", input, env, sandbox);
   std::remove(pattern);
   return outcome;

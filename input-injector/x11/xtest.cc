@@ -11,10 +11,15 @@
 #include <signal.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
-// A member of xkb.h is named after a C++ keyword.
+// A member of xkb.h is named after a C++ keyword. clang warns of the
+// macro; GCC knows no such warning, so it is told to let that pass.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wkeyword-macro"
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#pragma GCC diagnostic pop
 
 #include <cmath>
 #include <cstdint>

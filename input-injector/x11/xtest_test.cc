@@ -28,9 +28,6 @@ using x11_testing::Seen;
 using x11_testing::XServer;
 using x11_testing::writeCookieFile;
 
-constexpr int kRight = XServer::kWidth - 1;
-constexpr int kBottom = XServer::kHeight - 1;
-
 // Waits until the pointer is at (x, y).
 bool pointerReaches(const Observer& observer, int x, int y) {
   for (int i = 0; i < 600; ++i) {

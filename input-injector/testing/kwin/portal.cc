@@ -117,7 +117,7 @@ std::optional<std::string> evaluate(const wayland_testing::Compositor& kwin, con
   std::ofstream(script) << "print('" << marker << " ' + (" << expression << "));\n";
   sd_bus* bus = connect(busAddress(kwin));
   if (!bus) return std::nullopt;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};
   sd_bus_message* reply = nullptr;
   int32_t id = -1;
   if (sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript", &error, &reply,
@@ -200,7 +200,7 @@ Grant PortalClient::start(const std::string& token, Answer given, std::chrono::m
       if (!value.empty()) sd_bus_message_append(m, "{sv}", "restore_token", "s", value.c_str());
     }
     sd_bus_message_close_container(m);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};
     sd_bus_message* reply = nullptr;
     bool sent = sd_bus_call(bus_, m, 0, &error, &reply) >= 0;
     if (!sent) grant.error = std::string(member) + ": " + (error.message ? error.message : "failed");
@@ -238,7 +238,7 @@ Grant PortalClient::start(const std::string& token, Answer given, std::chrono::m
   grant.devices = started.devices;
   grant.restoreToken = started.restoreToken;
   if (started.code != 0) return grant;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};
   sd_bus_message* reply = nullptr;
   if (sd_bus_call_method(bus_, kPortalName, kPortalPath, kRemoteDesktop, "ConnectToEIS", &error, &reply, "oa{sv}",
                          session.c_str(), 0) >= 0) {

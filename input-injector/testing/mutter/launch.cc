@@ -93,7 +93,7 @@ struct Bus {
 bool hasOwner(const std::string& address, const char* name) {
   Bus b(address);
   if (!b.bus) return false;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};
   sd_bus_message* reply = nullptr;
   int r = sd_bus_call_method(b.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                              "NameHasOwner", &error, &reply, "s", name);
@@ -198,7 +198,7 @@ bool Mutter::setScales(const std::vector<double>& scales) {
   if (!b.bus) return false;
   constexpr const char* kName = "org.gnome.Mutter.DisplayConfig";
   constexpr const char* kPath = "/org/gnome/Mutter/DisplayConfig";
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};
   sd_bus_message* state = nullptr;
   if (sd_bus_call_method(b.bus, kName, kPath, kName, "GetCurrentState", &error, &state, "") < 0) {
     sd_bus_error_free(&error);

@@ -118,6 +118,8 @@ std::vector<std::string> bubblewrap(const std::string& flatpakInfo, const std::v
       args.insert(args.end(), {"--ro-bind", top, top});
   }
   for (const std::string& bind : binds) args.insert(args.end(), {"--bind", bind, bind});
+  for (const std::string& file : process_testing::sanitizerFiles())
+    args.insert(args.end(), {"--ro-bind", file, file});
   args.insert(args.end(), {"--ro-bind", flatpakInfo, "/.flatpak-info", "--die-with-parent", "--"});
   return args;
 }
