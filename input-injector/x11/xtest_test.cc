@@ -432,6 +432,36 @@ TEST(XTestSinkResettingServer, OneConnectionFromStartToEnd) {
   std::remove(log.c_str());
 }
 
+// A cookie of XDM-AUTHORIZATION-1, whose answer the X library works out
+// from the time and the address: the product leaves that connection to
+// the library, and posts through it; with another key, the check says
+// the server refused.
+TEST(XTestAuthority, AnXdmAuthorizationCookieIsAnsweredByTheLibrary) {
+  const std::string base = ::testing::TempDir() + "xdm_cookie_" + std::to_string(getpid());
+  const std::string cookies = base + "_server", other = base + "_other";
+  writeCookieFile(cookies, "XDM-AUTHORIZATION-1");
+  writeCookieFile(other, "XDM-AUTHORIZATION-1");
+  XServer server({"-auth", cookies});
+  // The observer's own connections need the cookie too.
+  setenv("XAUTHORITY", cookies.c_str(), 1);
+  {
+    Observer observer(server.name());
+    observer.warpPointer(5, 5);
+    auto events = observer.run("M 33 44\nD 0 33 44\nU 0 33 44\n");
+    EXPECT_EQ(events, (std::vector<Seen>{press(1, 33, 44), release(1, 33, 44, Button1Mask)})) << describe(events);
+    EXPECT_TRUE(pointerReaches(observer, 33, 44));
+  }
+  unsetenv("XAUTHORITY");
+  auto refused = process_testing::run(CHECK_PATH, "", {"DISPLAY=" + server.name(), "XAUTHORITY=" + other,
+                                                       "WAYLAND_DISPLAY", "WAYLAND_SOCKET"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("X display " + server.name() + " refused the connection (Invalid XDM-AUTHORIZATION-1 key"),
+            std::string::npos)
+      << refused.err;
+  std::remove(cookies.c_str());
+  std::remove(other.c_str());
+}
+
 TEST(XTestSinkNoServer, ExitsZeroInSilence) {
   const std::string stream = "M 1 2\nD 0 1 2\nU 0 1 2\nK 0 1\nK 0 0\nW 30\nM nan 4\n";
   // Display 65000 is unused: the connection is refused.

@@ -18,15 +18,14 @@
 
 namespace x11_testing {
 
-// An authority file with one random MIT-MAGIC-COOKIE-1 for any display.
-void writeCookieFile(const std::string& path) {
+void writeCookieFile(const std::string& path, const std::string& protocol) {
   auto field = [](std::string bytes) {
     return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
   };
   std::string cookie(16, '\0');
   std::ifstream("/dev/urandom", std::ios::binary).read(cookie.data(), 16);
-  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
-                                               field(cookie);
+  if (protocol == "XDM-AUTHORIZATION-1") cookie[8] = '\0';
+  std::ofstream(path, std::ios::binary) << "\xff\xff" + field("") + field("") + field(protocol) + field(cookie);
 }
 
 namespace {

@@ -43,10 +43,12 @@ class XServer {
   std::string name_;
 };
 
-// Writes an authority file with one random MIT-MAGIC-COOKIE-1 for any
+// Writes an authority file with one random cookie of `protocol` for any
 // display: a server started with -auth on it refuses every client that
-// does not have it.
-void writeCookieFile(const std::string& path);
+// does not have it. XDM-AUTHORIZATION-1's 16 bytes are the value its
+// answers start from and a 56-bit DES key, whose leading byte the server
+// takes only as 0, as xdm writes it.
+void writeCookieFile(const std::string& path, const std::string& protocol = "MIT-MAGIC-COOKIE-1");
 
 // One input event as the server processed it.
 struct Seen {
