@@ -30,6 +30,12 @@ struct Output {
   bool operator==(const Output&) const = default;
 };
 
+// "1280x720 at 0,0": how the check's words give a box.
+inline std::string describe(const Box& b) {
+  return std::to_string(b.width) + "x" + std::to_string(b.height) + " at " + std::to_string(b.x) + "," +
+         std::to_string(b.y);
+}
+
 // The smallest box that holds every box that is not empty; an empty box at
 // 0,0 when none is.
 Box boundingBox(const std::vector<Box>& boxes);

@@ -23,6 +23,7 @@
 #include "core/wheel_units.h"
 #include "dbus/call.h"
 #include "ei/sender.h"
+#include "geometry/box.h"
 #include "kwin/fake_input.h"
 #include "wayland/lookup.h"
 #include "wayland/monitors.h"
@@ -134,8 +135,7 @@ class KWinEis final : public Backend {
 std::string describe(const geometry::Output& o) {
   char scale[32];
   std::snprintf(scale, sizeof scale, " scale %g", o.scale);
-  return (o.name.empty() ? "" : o.name + " ") + std::to_string(o.box.width) + "x" + std::to_string(o.box.height) +
-         " at " + std::to_string(o.box.x) + "," + std::to_string(o.box.y) + scale;
+  return (o.name.empty() ? "" : o.name + " ") + geometry::describe(o.box) + scale;
 }
 
 }  // namespace
@@ -231,8 +231,7 @@ Attempt connectKWinEis(std::unique_ptr<wayland::Connection>& compositor, const D
     boxes.push_back(r.box);
   }
   geometry::Box box = geometry::boundingBox(boxes);
-  text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
-          std::to_string(box.x) + "," + std::to_string(box.y) + ", ";
+  text += "layout " + geometry::describe(box) + ", ";
   text += attempt.regions.size() == 1 ? "region " : "regions ";
   for (std::size_t i = 0; i < attempt.regions.size(); ++i) text += (i ? ", " : "") + describe(attempt.regions[i]);
   attempt.layout = box;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/wheel_units.h"
+#include "geometry/box.h"
 #include "wayland/connection.h"
 #include "fake-input-client.h"
 #include "wayland/lookup.h"
@@ -146,8 +147,7 @@ Attempt connectKWinFakeInput(std::unique_ptr<wayland::Connection>& compositor, c
   if (box.empty()) {
     text += "no outputs (pointer motion goes nowhere)";
   } else {
-    text += "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
-            std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout->outputs()) +
+    text += "layout " + geometry::describe(box) + " (" + std::to_string(layout->outputs()) +
             (layout->outputs() == 1 ? " output)" : " outputs)");
     attempt.layout = box;
   }

@@ -14,6 +14,7 @@
 #include "core/wheel_units.h"
 #include "backend/wheel_steps.h"
 #include "ei/sender.h"
+#include "geometry/box.h"
 #include "wayland/connection.h"
 #include "wayland/monitors.h"
 #include "wayland/on_monitors.h"
@@ -119,8 +120,7 @@ std::vector<eis::Region> inOrder(const std::vector<eis::Region>& regions,
 
 // "Meta-0 1280x720 at 0,0", with " scale 2" after it when `scaled`.
 std::string describe(const std::string& name, const geometry::Box& box, double scale, bool scaled) {
-  std::string text = name + " " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
-                     std::to_string(box.x) + "," + std::to_string(box.y);
+  std::string text = name + " " + geometry::describe(box);
   if (scaled) {
     char words[32];
     std::snprintf(words, sizeof words, " scale %g", scale);

@@ -16,6 +16,7 @@
 #include "backend/wheel_steps.h"
 #include "dbus/call.h"
 #include "ei/sender.h"
+#include "geometry/box.h"
 #include "portal/session.h"
 #include "portal/token.h"
 #include "wayland/monitors.h"
@@ -142,8 +143,7 @@ bool owned(sd_bus* bus, const char* name, const Deadline& bound, bool& silent) {
 
 // "region 0 1280x720 at 0,0" for a region that names no mapping.
 std::string describe(const geometry::Output& o) {
-  return o.name + " " + std::to_string(o.box.width) + "x" + std::to_string(o.box.height) + " at " +
-         std::to_string(o.box.x) + "," + std::to_string(o.box.y);
+  return o.name + " " + geometry::describe(o.box);
 }
 
 }  // namespace
@@ -228,11 +228,9 @@ Attempt connectPortal(const Deadline& bound, bool mayAsk) {
     attempt.consent = tokens.load() ? "restore token held" : "consent needed";
     std::string text = attempt.path + " " + version + " on the session bus, " + attempt.consent + ", ";
     text += monitors.size() == 1 ? "stream " : "streams ";
-    for (std::size_t i = 0; i < attempt.outputs.size(); ++i) {
-      const geometry::Box& box = attempt.outputs[i].box;
-      text += (i ? ", " : "") + std::to_string(session->streams()[i].node) + " " + std::to_string(box.width) + "x" +
-              std::to_string(box.height) + " at " + std::to_string(box.x) + "," + std::to_string(box.y);
-    }
+    for (std::size_t i = 0; i < attempt.outputs.size(); ++i)
+      text += (i ? ", " : "") + std::to_string(session->streams()[i].node) + " " +
+              geometry::describe(attempt.outputs[i].box);
     attempt.outcome = {Outcome::connected, std::move(text)};
     attempt.backend = std::make_unique<OnNotify>(std::move(session), std::move(monitors));
     return attempt;

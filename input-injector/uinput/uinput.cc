@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/wheel_units.h"
+#include "geometry/box.h"
 #include "uinput/device.h"
 #include "uinput/screen.h"
 #include "backend/wheel_steps.h"
@@ -58,11 +59,9 @@ class Uinput final : public Backend {
   }
 
   std::string describe() const {
-    const geometry::Box& box = layout_.box;
     return std::string("uinput /dev/uinput, device \"") + uinput::kDeviceName + "\" (absolute pointer at " +
            std::to_string(steps_) + (steps_ == 1 ? " value" : " values") +
-           " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + std::to_string(box.width) + "x" +
-           std::to_string(box.height) + " at " + std::to_string(box.x) + "," + std::to_string(box.y) +
+           " a pixel, 3 buttons, wheel, the keycode table's keys), layout " + geometry::describe(layout_.box) +
            " from " + layout_.source;
   }
 

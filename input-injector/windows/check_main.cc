@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/box.h"
 #include "windows/dpi.h"
 #include "check/report.h"
 #include "windows/translate.h"
@@ -119,8 +120,7 @@ check::Report find(const check::Options&) {
   report.arrives = true;
   report.backend = "sendinput";
   report.text = "windows SendInput on desktop " + report.display + ", virtual desktop " +
-                std::to_string(report.layout->width) + "x" + std::to_string(report.layout->height) + " at " +
-                std::to_string(report.layout->x) + "," + std::to_string(report.layout->y) + " (" +
+                geometry::describe(*report.layout) + " (" +
                 std::to_string(monitors.size()) + (monitors.size() == 1 ? " monitor)" : " monitors)");
   report.warning = unreachable(integrityLevel());
   report.units =

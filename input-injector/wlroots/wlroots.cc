@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "geometry/box.h"
 #include "wayland/connection.h"
 #include "wlroots/keyboard.h"
 #include "wayland/lookup.h"
@@ -137,8 +138,7 @@ class Wlroots final : public Backend {
                        version(kPointerManager) + ", " + kKeyboardManager + " " + version(kKeyboardManager) +
                        ", " + seatWords() + ", " + keymapWords() + ", ";
     if (box.empty()) return text + "no outputs (pointer motion goes nowhere)";
-    return text + "layout " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
-           std::to_string(box.x) + "," + std::to_string(box.y) + " (" + std::to_string(layout_.outputs()) +
+    return text + "layout " + geometry::describe(box) + " (" + std::to_string(layout_.outputs()) +
            (layout_.outputs() == 1 ? " output)" : " outputs)");
   }
 
