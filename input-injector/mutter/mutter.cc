@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/wheel_units.h"
-#include "backend/wheel_steps.h"
+#include "ei/on_monitors.h"
 #include "ei/sender.h"
 #include "geometry/box.h"
 #include "wayland/connection.h"
@@ -26,21 +26,11 @@ namespace backend {
 
 namespace {
 
-// What both ways share: the session, and the monitors each position lands
-// on.
-class Mutter : public wayland::OnMonitors {
- public:
-  Mutter(std::unique_ptr<mutter::Session> session, std::vector<wayland::Monitor> monitors)
-      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
-
- protected:
-  std::unique_ptr<mutter::Session> session_;
-};
-
 // Every event one Notify call of the session.
-class OnTheBus final : public Mutter {
+class OnTheBus final : public wayland::OnMonitors {
  public:
-  using Mutter::Mutter;
+  OnTheBus(std::unique_ptr<mutter::Session> session, std::vector<wayland::Monitor> monitors)
+      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
 
   void flush() override { session_->flush(); }
   void finish() override { session_->finish(); }
@@ -56,53 +46,32 @@ class OnTheBus final : public Mutter {
     // Wayland's positive axis values scroll down, macOS's and X's up.
     session_->axis(static_cast<double>(-injector::wheel::boundedPixels(delta)));
   }
+
+  std::unique_ptr<mutter::Session> session_;
 };
 
 // Each line one frame on mutter's emulated input; the session stays open
 // beside it, for its streams and its end.
-class Emulated final : public Mutter {
+class Emulated final : public eis::OnMonitors {
  public:
   Emulated(std::unique_ptr<mutter::Session> session, std::vector<wayland::Monitor> monitors,
            std::unique_ptr<eis::Sender> eis, std::vector<eis::Region> regions)
-      : Mutter(std::move(session), std::move(monitors)), eis_(std::move(eis)), regions_(std::move(regions)) {}
+      : OnMonitors(std::move(eis), std::move(regions), std::move(monitors)), session_(std::move(session)) {}
 
   void flush() override {
-    eis_->poll();
+    sender_->poll();
     session_->flush();
   }
-  std::string keymapLayout() override { return eis_->layout(); }
 
   void finish() override {
     // Once mutter has answered a ping sent after the last event, it has
     // taken every event; the session's Stop, on the bus, comes behind them.
-    eis_->finish();
+    sender_->finish();
     session_->finish();
   }
 
  private:
-  bool usable() override { return !eis_->failed(); }
-
-  void pointTo(const wayland::Target& t) override {
-    eis_->motionIn(regions_[t.monitor], monitors_[t.monitor].logical, t.logical.x, t.logical.y);
-  }
-  void press(uint16_t evdev, bool press) override { eis_->button(evdev, press); }
-  void endLine() override { eis_->end(); }
-
-  void key(uint16_t evdev, bool press) override {
-    eis_->key(evdev, press);
-    endLine();
-  }
-
-  void scroll(int32_t delta) override {
-    // Wayland's positive axis values scroll down, macOS's and X's up.
-    eis_->wheel(-steps_.turn(delta).steps);
-    endLine();
-  }
-
-  std::unique_ptr<eis::Sender> eis_;
-  // Each monitor's region, in the order of the monitors.
-  std::vector<eis::Region> regions_;
-  backend::WheelSteps steps_;
+  std::unique_ptr<mutter::Session> session_;
 };
 
 // The regions in the order of the monitors, from the streams' mapping ids;

@@ -15,6 +15,7 @@
 
 #include "backend/wheel_steps.h"
 #include "dbus/call.h"
+#include "ei/on_monitors.h"
 #include "ei/sender.h"
 #include "geometry/box.h"
 #include "portal/session.h"
@@ -35,63 +36,28 @@ using backend::Outcome;
 // session drops what it holds. Two frames at 60 Hz and some.
 constexpr auto kStageSettle = std::chrono::milliseconds(40);
 
-// What both transports share: the session, the monitors each position
-// lands on (the regions or the streams, in their order), and the wheel's
-// carried travel.
-class Placed : public wayland::OnMonitors {
- public:
-  Placed(std::unique_ptr<Session> session, std::vector<wayland::Monitor> monitors)
-      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
-
- protected:
-  std::unique_ptr<Session> session_;
-  backend::WheelSteps steps_;
-};
-
 // Every line one frame on the session's emulated input.
-class OnEis final : public Placed {
+class OnEis final : public eis::OnMonitors {
  public:
-  OnEis(std::unique_ptr<Session> session, std::unique_ptr<eis::Sender> eis, std::vector<wayland::Monitor> monitors)
-      : Placed(std::move(session), std::move(monitors)), eis_(std::move(eis)), regions_(eis_->regions()) {}
-
-  void flush() override { eis_->poll(); }
+  OnEis(std::unique_ptr<Session> session, std::unique_ptr<eis::Sender> eis, std::vector<eis::Region> regions,
+        std::vector<wayland::Monitor> monitors)
+      : OnMonitors(std::move(eis), std::move(regions), std::move(monitors)), session_(std::move(session)) {}
 
   void finish() override {
-    eis_->finish();
-    if (!eis_->failed()) std::this_thread::sleep_for(kStageSettle);
+    sender_->finish();
+    if (!sender_->failed()) std::this_thread::sleep_for(kStageSettle);
     session_->close();
   }
 
-  std::string keymapLayout() override { return eis_->layout(); }
-
  private:
-  bool usable() override { return !eis_->failed(); }
-
-  void pointTo(const wayland::Target& t) override {
-    eis_->motionIn(regions_[t.monitor], monitors_[t.monitor].logical, t.logical.x, t.logical.y);
-  }
-  void press(uint16_t evdev, bool press) override { eis_->button(evdev, press); }
-  void endLine() override { eis_->end(); }
-
-  void key(uint16_t evdev, bool press) override {
-    eis_->key(evdev, press);
-    eis_->end();
-  }
-
-  void scroll(int32_t delta) override {
-    // Wayland's positive axis values scroll down, macOS's and X's up.
-    eis_->wheel(-steps_.turn(delta).steps);
-    eis_->end();
-  }
-
-  std::unique_ptr<eis::Sender> eis_;
-  std::vector<eis::Region> regions_;
+  std::unique_ptr<Session> session_;
 };
 
 // Every event one Notify call of the session, positions on its streams.
-class OnNotify final : public Placed {
+class OnNotify final : public wayland::OnMonitors {
  public:
-  using Placed::Placed;
+  OnNotify(std::unique_ptr<Session> session, std::vector<wayland::Monitor> monitors)
+      : OnMonitors(std::move(monitors)), session_(std::move(session)) {}
 
   void flush() override { session_->flush(); }
   void finish() override { session_->finish(); }
@@ -108,6 +74,9 @@ class OnNotify final : public Placed {
     int64_t clicks = steps_.turn(delta).steps;
     if (clicks != 0) session_->wheel(static_cast<int32_t>(-clicks));
   }
+
+  std::unique_ptr<Session> session_;
+  backend::WheelSteps steps_;
 };
 
 // Whether the tests or a person diagnosing a desktop force the Notify
@@ -262,7 +231,9 @@ Attempt connectPortal(const Deadline& bound, bool mayAsk) {
   text += monitors.size() == 1 ? "region " : "regions ";
   for (std::size_t i = 0; i < attempt.outputs.size(); ++i) text += (i ? ", " : "") + describe(attempt.outputs[i]);
   attempt.outcome = {Outcome::connected, std::move(text)};
-  attempt.backend = std::make_unique<OnEis>(std::move(session), std::move(emulated.made), std::move(monitors));
+  // `regions` is the sender's own, copied into the backend; moving the
+  // pointer leaves the sender where it is.
+  attempt.backend = std::make_unique<OnEis>(std::move(session), std::move(emulated.made), regions, std::move(monitors));
   return attempt;
 }
 
