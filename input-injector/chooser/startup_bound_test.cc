@@ -16,7 +16,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -357,14 +356,9 @@ TEST(StartUpBound, AMutterThatNeverStartsIsNamed) {
 // not tried after it.
 TEST(StartUpBound, ASilentSessionBusIsGivenUpOnce) {
   wayland_testing::FakeCompositor compositor("bare");
-  std::string path = compositor.path() + "-bus";
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  Env env = plus(kNothing, plus(compositor.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + path}));
+  process_testing::SilentSocket bus(compositor.path() + "-bus");
+  Env env =
+      plus(kNothing, plus(compositor.clientEnvironment(), {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.path()}));
   auto words = runBounded(CHECK_PATH, "", env);
   ASSERT_FALSE(words.timedOut);
   EXPECT_EQ(words.status, 1);
@@ -376,8 +370,6 @@ TEST(StartUpBound, ASilentSessionBusIsGivenUpOnce) {
   EXPECT_TRUE(wrote);
   EXPECT_EQ(product.status, 0);
   EXPECT_EQ(product.out + product.err, "");
-  close(listener);
-  unlink(path.c_str());
 }
 
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {

@@ -2,8 +2,6 @@
 // connectMutter() tell it: mutter's remote desktop, or why not, within a
 // bounded time, and then X or nowhere.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -156,22 +154,15 @@ TEST(MutterChoice, ABusThatNeverAnswersIsGivenUpInTime) {
   // A socket that takes connections and never says a word: the product
   // would wait in Hello forever without its time-outs.
   Mutter mutter;
-  std::string path = mutter.compositor().directory() + "/silent";
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
+  process_testing::SilentSocket bus(mutter.compositor().directory() + "/silent");
   auto started = std::chrono::steady_clock::now();
   auto attempt =
-      connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + path);
+      connectWith(mutter.compositor().socket(), mutter.compositor().directory(), "unix:path=" + bus.path());
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(attempt.backend);
   EXPECT_EQ(attempt.outcome.kind, Outcome::refused);
   EXPECT_NE(attempt.outcome.line.find("the session bus did not answer"), std::string::npos) << attempt.outcome.line;
   EXPECT_LT(took, std::chrono::seconds(6));
-  close(listener);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,6 +318,23 @@ Exit run(const std::string& path, const std::string& input, const std::vector<st
   while (waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
   }
   return outcome;
+}
+
+SilentSocket::SilentSocket(std::string path) : path_(std::move(path)) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path_.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path_);
+  path_.copy(address.sun_path, sizeof address.sun_path - 1);
+  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 8) != 0) {
+    if (fd_ >= 0) close(fd_);
+    throw std::runtime_error("cannot listen at " + path_);
+  }
+}
+
+SilentSocket::~SilentSocket() {
+  close(fd_);
+  unlink(path_.c_str());
 }
 
 }  // namespace process_testing

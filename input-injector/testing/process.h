@@ -130,4 +130,21 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds patience);
 Exit run(const std::string& path, const std::string& input,
             const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
 
+// A Unix socket at `path` that takes connections and never says a word, as
+// a frozen server would; closed and removed at the end of its scope.
+// Throws when it cannot listen there.
+class SilentSocket {
+ public:
+  explicit SilentSocket(std::string path);
+  ~SilentSocket();
+  SilentSocket(const SilentSocket&) = delete;
+  SilentSocket& operator=(const SilentSocket&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 }  // namespace process_testing

@@ -29,15 +29,8 @@ constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kReturn = "K 36 1\nK 36 0\n";
 constexpr const char* kEscape = "K 53 1\nK 53 0\n";
 
-sd_bus* connect(const std::string& address) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_new(&bus) < 0) return nullptr;
-  sd_bus_set_address(bus, address.c_str());
-  sd_bus_set_bus_client(bus, 1);
-  sd_bus_set_method_call_timeout(bus, 10'000'000);
-  if (sd_bus_start(bus) < 0) bus = sd_bus_unref(bus);
-  return bus;
-}
+// The rig's bus, each call waiting at most 10 s.
+sd_bus* connect(const std::string& address) { return mutter_testing::openBus(address, 10'000'000); }
 
 // One request's answer: the Response signal on its object.
 struct Response {

@@ -78,17 +78,21 @@ wayland_testing::Launch launch(const std::vector<Monitor>& monitors, const Deskt
 // A connection to the rig's bus, closed at the end of its scope.
 struct Bus {
   sd_bus* bus = nullptr;
-  explicit Bus(const std::string& address) {
-    if (sd_bus_new(&bus) < 0) return;
-    sd_bus_set_address(bus, address.c_str());
-    sd_bus_set_bus_client(bus, 1);
-    sd_bus_set_method_call_timeout(bus, 5'000'000);
-    if (sd_bus_start(bus) < 0) bus = sd_bus_unref(bus);
-  }
+  explicit Bus(const std::string& address) : bus(openBus(address, 5'000'000)) {}
   ~Bus() { sd_bus_flush_close_unref(bus); }
 };
 
 }  // namespace
+
+sd_bus* openBus(const std::string& address, uint64_t callTimeoutUsec) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_new(&bus) < 0) return nullptr;
+  sd_bus_set_address(bus, address.c_str());
+  sd_bus_set_bus_client(bus, 1);
+  sd_bus_set_method_call_timeout(bus, callTimeoutUsec);
+  if (sd_bus_start(bus) < 0) bus = sd_bus_unref(bus);
+  return bus;
+}
 
 bool hasOwner(const std::string& address, const char* name) {
   Bus b(address);

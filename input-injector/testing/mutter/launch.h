@@ -5,7 +5,9 @@
 #pragma once
 
 #include <sys/types.h>
+#include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -55,6 +57,11 @@ std::string busConfig(const std::string& type, const std::string& socket, bool r
 
 // Whether the name has an owner on the bus at this address.
 bool hasOwner(const std::string& address, const char* name);
+
+// A client connection to the bus at this address, each call waiting at
+// most `callTimeoutUsec`; null where it cannot be opened. The caller
+// closes it.
+sd_bus* openBus(const std::string& address, uint64_t callTimeoutUsec);
 
 // Its name, in gtest's messages.
 void PrintTo(const Desktop& desktop, std::ostream* out);
