@@ -109,17 +109,23 @@ Exit runBounded(const std::string& path, const std::string& input, const Env& en
   return child.finish(kPatienceMs);
 }
 
-// The three programs where this server does not answer, which the check
-// reports so.
-void expectGivenUp(const Env& env, const check::Report& expected, const std::string& what,
-                   const Wrapper& wrapper = {}) {
-  SCOPED_TRACE(what);
+// The product on this environment ends in the bound, having read all its
+// input, silent and with status 0.
+void expectSilentProduct(const Env& env, const Wrapper& wrapper = {}) {
   bool wrote = false;
   auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote, wrapper);
   ASSERT_FALSE(product.timedOut) << "the product did not end";
   EXPECT_TRUE(wrote) << "the product did not read all its input";
   EXPECT_EQ(product.status, 0);
   EXPECT_EQ(product.out + product.err, "");
+}
+
+// The three programs where this server does not answer, which the check
+// reports so.
+void expectGivenUp(const Env& env, const check::Report& expected, const std::string& what,
+                   const Wrapper& wrapper = {}) {
+  SCOPED_TRACE(what);
+  ASSERT_NO_FATAL_FAILURE(expectSilentProduct(env, wrapper));
 
   auto words = runBounded(CHECK_PATH, "", env, {}, nullptr, wrapper);
   ASSERT_FALSE(words.timedOut) << "the check did not end";
@@ -342,12 +348,7 @@ TEST(StartUpBound, AMutterThatNeverStartsIsNamed) {
       << json.out;
   EXPECT_EQ(json.out.find("compositor " + compositor.path() + " did not answer"), std::string::npos) << json.out;
 
-  bool wrote = false;
-  auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote);
-  ASSERT_FALSE(product.timedOut);
-  EXPECT_TRUE(wrote);
-  EXPECT_EQ(product.status, 0);
-  EXPECT_EQ(product.out + product.err, "");
+  expectSilentProduct(env);
 }
 
 // A session bus that takes the connection and never says a word, in a
@@ -364,12 +365,7 @@ TEST(StartUpBound, ASilentSessionBusIsGivenUpOnce) {
   EXPECT_EQ(words.status, 1);
   EXPECT_NE(words.err.find("the session bus did not answer"), std::string::npos) << words.err;
   EXPECT_EQ(words.err.find("RemoteDesktop portal"), std::string::npos) << words.err;
-  bool wrote = false;
-  auto product = runBounded(PRODUCT_PATH, stream(), env, {}, &wrote);
-  ASSERT_FALSE(product.timedOut);
-  EXPECT_TRUE(wrote);
-  EXPECT_EQ(product.status, 0);
-  EXPECT_EQ(product.out + product.err, "");
+  expectSilentProduct(env);
 }
 
 TEST(StartUpBound, AStoppedSwayIsGivenUp) {
