@@ -325,8 +325,11 @@ SilentSocket::SilentSocket(std::string path) : path_(std::move(path)) {
   address.sun_family = AF_UNIX;
   if (path_.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path_);
   path_.copy(address.sun_path, sizeof address.sun_path - 1);
-  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 8) != 0) {
+  fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+  // Not SOCK_CLOEXEC, which macOS lacks.
+  bool listening = fd_ >= 0 && fcntl(fd_, F_SETFD, FD_CLOEXEC) == 0 &&
+                   bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
+  if (!listening) {
     if (fd_ >= 0) close(fd_);
     throw std::runtime_error("cannot listen at " + path_);
   }
